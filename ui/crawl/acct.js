@@ -711,7 +711,7 @@ function openMenu(at, x, y, rightEdge, anchor) {
   menu.style.position = 'fixed';
   const zoom = Number(doc.body.style.zoom) || 1;
   const w = menu.offsetWidth, hgt = menu.offsetHeight;
-  const vw = window.innerWidth / zoom, vh = window.innerHeight / zoom;
+  const vw = window.K.viewWidth() / zoom, vh = window.innerHeight / zoom;
   let left = (rightEdge ? x - w : x) / zoom, top = y / zoom;
   left = Math.max(8, Math.min(left, vw - w - 8));
   top = Math.max(8, Math.min(top, vh - hgt - 8));

@@ -485,7 +485,7 @@ function place(button) {
   const r = button.getBoundingClientRect();
   const w = pop.offsetWidth;
   const h = pop.offsetHeight;
-  const winW = window.innerWidth / z;
+  const winW = window.K.viewWidth() / z;
   const winH = window.innerHeight / z;
   let top = r.bottom / z + 6;
   if (top + h > winH - 8) top = Math.max(8, winH - h - 8);

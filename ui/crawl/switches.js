@@ -145,7 +145,7 @@ function place(menu, anchor) {
   const r = anchor.getBoundingClientRect();
   const w = menu.offsetWidth;
   const h = menu.offsetHeight;
-  const left = Math.max(EDGE, Math.min(r.left / zoom, window.innerWidth / zoom - w - EDGE));
+  const left = Math.max(EDGE, Math.min(r.left / zoom, window.K.viewWidth() / zoom - w - EDGE));
   const top = Math.min(r.bottom / zoom + GAP, window.innerHeight / zoom - h - EDGE);
   menu.style.left = `${left}px`;
   menu.style.top = `${top}px`;

@@ -264,6 +264,17 @@ K.later = function(global, name) {
   };
 };
 
+// The width the page's pop-ups keep within, in the window's pixels: the
+// window's, less the column the page keeps clear under the desktop pet
+// (pets-clear.js), past which the page cuts what it holds.
+K.viewWidth = function() {
+  const root = document.documentElement;
+  const clear = root.getAttribute('data-pet-clear') === 'above' ?
+      parseFloat(root.style.getPropertyValue('--pet-clear')) || 0 :
+      0;
+  return window.innerWidth - clear;
+};
+
 // Replaces the children of a region by the given nodes and texts.
 K.fill = function(node, ...children) {
   if (!node) return node;

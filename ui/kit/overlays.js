@@ -272,7 +272,7 @@ K.menu = function(anchor, heading, items, event) {
     right = r.right / z;
     top = r.bottom / z + 4;
   }
-  const vw = window.innerWidth / z;
+  const vw = K.viewWidth() / z;
   const vh = window.innerHeight / z;
   const left = Math.max(8, Math.min(right - w, vw - 8 - w));
   top = Math.max(8, Math.min(top, vh - 8 - h));

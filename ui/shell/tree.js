@@ -764,7 +764,7 @@ function zoom() {
 function placeMenu(pop, ev, anchor) {
   const z = zoom();
   const vh = window.innerHeight / z;
-  const vw = window.innerWidth / z;
+  const vw = window.K.viewWidth() / z;
   pop.style.maxHeight = `${Math.max(80, vh - 40)}px`;
   const box = pop.getBoundingClientRect();
   const h = box.height / z;

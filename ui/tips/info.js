@@ -179,7 +179,7 @@ function place(el, mark) {
   const z = zoom();
   const r = mark.getBoundingClientRect();
   const box = {left: r.left / z, top: r.top / z, bottom: r.bottom / z};
-  const vw = window.innerWidth / z;
+  const vw = window.K.viewWidth() / z;
   const vh = window.innerHeight / z;
   const w = el.offsetWidth;
   const h = el.offsetHeight;

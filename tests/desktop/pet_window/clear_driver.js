@@ -4,7 +4,8 @@
 // main page shows itself with the pet on the desktop, opens New Crawl and
 // then All Flags of the crawl named in ZELTO_SELFTEST ("clear <run>"), and
 // reports, in screen pixels, the pet's box, the wizard's footer buttons and
-// the visible part of All Flags' last column, header and cells.
+// the visible part of All Flags' last column, header and cells, and how much
+// of a menu opened at that column's edge shows.
 (function () {
   'use strict';
   const Z = window.__ZELTO__;
@@ -95,6 +96,13 @@
         const b = named(`All Flags last cell ${i + 1}`, td);
         if (!b.hidden) report.boxes.push(b);
       });
+      // A menu opened at the last column's right edge keeps within the page.
+      const head = $('#grid table thead th:last-child').getBoundingClientRect();
+      window.K.menu(null, 'All Flags', [{ l: 'Copy the Column', fn: () => {} }],
+          { clientX: head.right - 4, clientY: head.bottom });
+      const menu = $('#kmenu');
+      report.menu = { full: Math.round(menu.getBoundingClientRect().width),
+        seen: (seen(menu) || { w: 0 }).w };
       await note('All Flags measured');
     }
 

@@ -2,7 +2,8 @@
 // desktop, at its corner of the screen, over a window that fills it: the
 // driver (clear_driver.js) opens New Crawl and All Flags of a crawl made
 // here and reports, in screen pixels, the pet's box and what a person has
-// to reach there. None of it is under the pet, 1,440 px wide and at 960 px.
+// to reach there. None of it is under the pet, and a menu opened at the
+// last column's edge shows whole, 1,440 px wide and at 960 px.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -120,6 +121,9 @@ TEST(PetWindow, NeverCoversTheWizardsButtonsNorAllFlagsLastColumnWideAndAt960Px)
       EXPECT_FALSE(overlap(box, pet))
           << what << " is under the pet: " << box.dump() << " " << pet.dump();
     }
+    // A menu opened at the last column's edge shows whole, left of the pet.
+    EXPECT_GT(report["menu"]["full"].get<int>(), 0) << report.dump();
+    EXPECT_EQ(report["menu"]["seen"], report["menu"]["full"]) << report.dump();
     EXPECT_EQ(continues, 1) << report.dump();
     EXPECT_EQ(headers, 1) << report.dump();
     EXPECT_GT(cells, 4) << report.dump();
