@@ -1,6 +1,7 @@
 // The pet's speech rules as tables, in the window stand-in: what a crawl
 // event says, the queue of eight, warnings once per crawl, the pill, the
-// scheduled-crawl notice, placing in the corner, and the settings readers.
+// scheduled-crawl notice, placing in the corner, the settings readers, and
+// the column the page keeps clear under the pet.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -175,3 +176,34 @@ test('settings read their defaults for values out of range', () => {
   assert.deepEqual(Array.from(p.SIZES, ([, w]) => w), [56, 72, 96, 128, 176, 240, 320]);
   assert.equal(p.S.where(), 'window', 'no desktop pet without the framework');
 });
+
+test(
+    'the page keeps the column under the pet clear only while it stands over the right half',
+    () => {
+      // [box in the window's pixels, above the dialogs, the column, what pop-ups keep within]
+      const cases = [
+        [{x: 1256, y: 737, w: 168, h: 167}, true, '184px', 1256],
+        [{x: 1256, y: 737, w: 168, h: 167}, false, '184px', 1440],
+        // Straddling the window's right edge: the part inside.
+        [{x: 1400, y: 100, w: 168, h: 167}, true, '40px', 1400],
+        // Over the left half, below the window or off its right edge: nothing.
+        [{x: 100, y: 737, w: 168, h: 167}, true, null, 1440],
+        [{x: 1256, y: 930, w: 168, h: 167}, true, null, 1440],
+        [{x: 1450, y: 100, w: 168, h: 167}, true, null, 1440],
+        // A pet wider than half the window takes half of it.
+        [{x: 500, y: 400, w: 1200, h: 300}, true, '720px', 720],
+        [null, true, null, 1440],
+      ];
+      for (const [box, above, column, within] of cases) {
+        const win = loadWindow(
+            [...KIT, 'pets/pets.js', 'pets/pets-clear.js'],
+            {dom: true, innerWidth: 1440, innerHeight: 920, addEventListener: () => {}});
+        win.ZeltoPets.keepClear(box, above);
+        const root = win.document.documentElement;
+        const said = JSON.stringify([box, above]);
+        assert.equal(root.style.getPropertyValue('--pet-clear') || null, column, said);
+        assert.equal(
+            root.getAttribute('data-pet-clear'), column ? (above ? 'above' : '') : null, said);
+        assert.equal(win.K.viewWidth(), within, said);
+      }
+    });
