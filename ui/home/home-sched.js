@@ -154,8 +154,8 @@ function postpone(id, answer) {
     K.toast('That schedule is no longer on this computer.', ACT_FAIL_MS);
     return;
   }
-  const host = bare(s.host);
-  const runningNow = runningOf(got).some((r) => bare(r.host) === host);
+  const host = K.siteAddress(s.host);
+  const runningNow = runningOf(got).some((r) => bare(r.host) === bare(s.host));
   const {base, fromNext, choices} = postponeChoices(s, runningNow);
   const send = (until) => {
     dlg.close();
@@ -166,7 +166,7 @@ function postpone(id, answer) {
       (runningNow ?
            'Running now. It stops safely, keeps what it fetched, and starts again at the time you choose.' :
            `Scheduled for ${K.dt(s.next)} (${
-               K.every(s)}). This run moves to the time you choose.`) +
+               K.drawn(K.every(s))}). This run moves to the time you choose.`) +
       ' The schedule keeps its rhythm after that run.';
   const dlg = K.dialog({
     title: runningNow ? `Stop and Postpone: ${host}` : `Postpone: ${host}`,
@@ -240,7 +240,7 @@ function rowMenu(row, anchor, ev) {
       prop,
     ];
   }
-  K.menu(anchor, row.host, items, ev);
+  K.menu(anchor, K.siteAddress(row.host), items, ev);
 }
 
 function rowNode(row) {
@@ -253,17 +253,19 @@ function rowNode(row) {
   if (row.kind === 'running') {
     tag = K.tag('In Progress (Scheduled)', 'live');
     tip = 'hmSchRun';
-    text = 'Runs in the background, also with the window closed.' + (s ? ` ${K.every(s)}.` : '');
+    text = [
+      'Runs in the background, also with the window closed.', s ? [' ', `${K.every(s)}.`] : null
+    ];
     if (s) action = btn('Stop', {on: {click: () => stop(s)}});
   } else if (row.kind === 'soon') {
     tag = K.tag(`Starts at ${K.time(s.next)}`, 'off');
     tip = 'hmSchSoon';
-    text = `${K.scheduleKind(s.kind || 'crawl')} · ${K.every(s)}`;
+    text = K.scheduleLine(s);
     action = btn('Postpone…', {on: {click: () => postpone(s.id)}});
   } else {
     tag = K.tag('Waiting', 'warn');
     tip = 'qWait';
-    text = waitText(s.waiting, row.host);
+    text = waitText(s.waiting, K.siteAddress(row.host));
     action = btn('Postpone…', {on: {click: () => postpone(s.id)}});
   }
   const more = K.el(
@@ -271,13 +273,13 @@ function rowNode(row) {
         type: 'button',
         class: 'kmore',
         'aria-haspopup': 'menu',
-        'aria-label': `More for the scheduled crawl of ${row.host}`,
+        'aria-label': `More for the scheduled crawl of ${K.siteAddress(row.host)}`,
       },
       K.el('span', {translate: 'no', 'aria-hidden': 'true'}, '⋯'));
   more.addEventListener('click', () => rowMenu(row, more));
   const node = K.el(
       'div', {class: ['cbox', 'hmschrow', row.kind], 'data-sch': row.kind},
-      S ? S.favicon(row.host) : null, K.el('b', {}, row.host), tag, K.info(tip),
+      S ? S.favicon(row.host) : null, K.el('b', {}, K.siteAddress(row.host)), tag, K.info(tip),
       K.el('span', {class: 'hmschrow-t'}, text), action, more);
   node.addEventListener('contextmenu', (ev) => {
     ev.preventDefault();

@@ -48,7 +48,9 @@ const KINDS = {
   // A page group's words in a ticket's sentence ("blog posts", "/*/*").
   f: '(.+?)',
   path: '(/[^\\s,]*)',
-  host: '((?:[a-z0-9-]+\\.)+[a-z0-9-]+(?::\\d{1,5})?)',
+  // A name of one label or more ("localhost", "intranet", "example.com"),
+  // an IPv4 address, or an IPv6 one in brackets; each with a port or not.
+  host: '((?:(?:[a-z0-9-]+\\.)*[a-z0-9-]+|\\[[0-9a-f:.]+\\])(?::\\d{1,5})?)',
   url: '(https?://\\S+)',
   date: '([^·()]*?\\d[^·()]*?)',
   time: '(\\d{1,2}:\\d{2}:\\d{2})',
@@ -137,7 +139,8 @@ function pattern(source) {
     at = m.index + m[0].length;
   }
   re += escapeRe(source.slice(at));
-  return {text: re, re: new RegExp(`^${re}$`), names};
+  const fixed = source.replace(PLACEHOLDER, '').length;
+  return {text: re, re: new RegExp(`^${re}$`), names, fixed};
 }
 
 // Builds the exact table and the pattern list from one merged table.
@@ -158,7 +161,11 @@ function build(table) {
     p.target = target;
     S.patterns.push(p);
   }
-  S.patterns.sort((a, b) => b.text.length - a.text.length);
+  // The most specific first: the most words of its own, then the longest
+  // pattern. "Every day at {name}" goes before "Every {name} at {name}",
+  // "Starts at {name}" before "Starts {date}", whose looser placeholders
+  // would take "day" or "at 06:00" for a value.
+  S.patterns.sort((a, b) => b.fixed - a.fixed || b.text.length - a.text.length);
 }
 
 function here() {

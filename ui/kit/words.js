@@ -222,6 +222,9 @@ const SCHEDULE_KINDS = {
   ga4: 'Google Analytics Archive',
 };
 K.scheduleKind = (kind) => SCHEDULE_KINDS[kind] || 'Full Site Crawl';
+// A schedule's kind and when it runs ("Full Site Crawl · Every Monday at
+// 06:00"), each its own text, so that each is translated whole.
+K.scheduleLine = (s) => [K.scheduleKind(s.kind), ' · ', K.every(s)];
 
 // An enabled schedule the system scheduler does not hold will not run: the
 // engine says why in its "scheduler_error". Every screen that shows a
@@ -231,12 +234,35 @@ K.WONT_RUN = 'Will Not Run';
 K.SCHEDULER_FIX = 'Install cron, or turn on systemd\'s user timers, then save the schedule again.';
 K.wontRunTip = (s) => `The system did not start the scheduler: ${s.scheduler_error}`;
 
+// When a schedule runs, one whole text for each weekday: a language words
+// "every Monday" its own way ("tous les lundis", "каждую среду"), and a
+// template with the day inside would also take "Every day at 06:00" for
+// "every {day}".
+const EVERY_WEEKDAY = [
+  (time) => `Every Monday at ${time}`,
+  (time) => `Every Tuesday at ${time}`,
+  (time) => `Every Wednesday at ${time}`,
+  (time) => `Every Thursday at ${time}`,
+  (time) => `Every Friday at ${time}`,
+  (time) => `Every Saturday at ${time}`,
+  (time) => `Every Sunday at ${time}`,
+];
+const EVERY_WEEKS_ON = [
+  (n, time) => `Every ${n} weeks on Monday at ${time}`,
+  (n, time) => `Every ${n} weeks on Tuesday at ${time}`,
+  (n, time) => `Every ${n} weeks on Wednesday at ${time}`,
+  (n, time) => `Every ${n} weeks on Thursday at ${time}`,
+  (n, time) => `Every ${n} weeks on Friday at ${time}`,
+  (n, time) => `Every ${n} weeks on Saturday at ${time}`,
+  (n, time) => `Every ${n} weeks on Sunday at ${time}`,
+];
+
 K.every = function(s) {
   const time = K.clock(s.time || '');
-  const day = K.DAYS[Number.isInteger(s.day) ? s.day : 0] || K.DAYS[0];
+  const day = Number.isInteger(s.day) && EVERY_WEEKDAY[s.day] ? s.day : 0;
   if (s.every === 'daily') return `Every day at ${time}`;
-  if (s.every === 'weekly') return `Every ${day} at ${time}`;
-  if (s.every === 'weeks') return `Every ${s.n || 2} weeks on ${day} at ${time}`;
+  if (s.every === 'weekly') return EVERY_WEEKDAY[day](time);
+  if (s.every === 'weeks') return EVERY_WEEKS_ON[day](s.n || 2, time);
   return `Monthly on day ${s.day || 1} at ${time}`;
 };
 })();

@@ -307,7 +307,7 @@ function menu(entry, planned, ev) {
         null,
     {l: 'Delete Schedule…', fn: () => remove(s), danger: true},
   ];
-  K.menu(ev.currentTarget || ev.target, `${K.scheduleKind(s.kind)} · ${shown(s.host)}`, items, ev);
+  K.menu(ev.currentTarget || ev.target, [K.scheduleKind(s.kind), ' · ', shown(s.host)], items, ev);
 }
 
 function openCrawl(c) {
@@ -352,12 +352,12 @@ function entriesOf(day, scopeThis) {
   for (const r of day.ran) {
     out.push(pill(
         label(r, r.at), ['ran', r.last.ok === false && 'bad'],
-        {title: `${shown(r.s.host)}: ${K.scheduleKind(r.s.kind)}`}));
+        {title: `${shown(r.s.host)}: ${K.drawn(K.scheduleKind(r.s.kind))}`}));
   }
   for (const p of day.plans) {
     out.push(pill(label(p, p.at), ['plan', p.s.on === false && 'paused', p.from && 'moved'], {
       title: p.from ? `${shown(p.s.host)}: Postponed from ${K.dt(p.from)}` :
-                      `${shown(p.s.host)}: ${K.scheduleKind(p.s.kind)} · ${K.dt(p.at)}`
+                      `${shown(p.s.host)}: ${K.drawn(K.scheduleKind(p.s.kind))} · ${K.dt(p.at)}`
     }));
   }
   for (const k of day.skips) {
@@ -459,37 +459,38 @@ function dayPane(model) {
     sections.push(
         K.el('h4', {}, 'Scheduled'),
         day.plans.map(
-            (p) =>
-                K.el(
-                    'div', {
-                      class: 'calday',
-                      on: {
-                        contextmenu: (ev) => {
-                          ev.preventDefault();
-                          menu(p, true, ev);
-                        }
-                      }
-                    },
-                    K.el('b', {}, timeOf(p.at)),
-                    K.el('span', {}, scopeThis ? K.scheduleKind(p.s.kind) : shown(p.s.host)),
-                    K.el(
-                        'span', {class: 'knone'},
-                        p.from ?
-                            `Postponed from ${K.dt(p.from)}` :
-                            `${scopeThis ? '' : K.scheduleKind(p.s.kind) + ' · '}${K.every(p.s)}${
-                                p.s.last && p.s.last.at ? ` · Latest run ${K.dt(p.s.last.at)}` :
-                                                          ''}`),
-                    p.from ? K.el('span', {class: 'ktag warn'}, 'Postponed') : null,
-                    p.s.on === false ? K.el('span', {class: 'ktag off'}, 'Disabled') : null,
-                    K.btn('Edit…', {on: {click: () => edit(p.s)}}),
-                    K.el(
-                        'button', {
-                          type: 'button',
-                          class: 'kmore',
-                          'aria-label': `More for ${shown(p.s.host)}`,
-                          on: {click: (ev) => menu(p, true, ev)}
-                        },
-                        '⋯'))),
+            (p) => K
+                       .el('div', {
+                         class: 'calday',
+                         on: {
+                           contextmenu: (ev) => {
+                             ev.preventDefault();
+                             menu(p, true, ev);
+                           }
+                         }
+                       },
+                           K.el('b', {}, timeOf(p.at)),
+                           K.el('span', {}, scopeThis ? K.scheduleKind(p.s.kind) : shown(p.s.host)),
+                           K.el(
+                               'span', {class: 'knone'},
+                               p.from ? `Postponed from ${K.dt(p.from)}` :
+                                        [
+                                          scopeThis ? K.every(p.s) : K.scheduleLine(p.s),
+                                          p.s.last && p.s.last.at ?
+                                              [' · ', `Latest run ${K.dt(p.s.last.at)}`] :
+                                              null
+                                        ]),
+                           p.from ? K.el('span', {class: 'ktag warn'}, 'Postponed') : null,
+                           p.s.on === false ? K.el('span', {class: 'ktag off'}, 'Disabled') : null,
+                           K.btn('Edit…', {on: {click: () => edit(p.s)}}),
+                           K.el(
+                               'button', {
+                                 type: 'button',
+                                 class: 'kmore',
+                                 'aria-label': `More for ${shown(p.s.host)}`,
+                                 on: {click: (ev) => menu(p, true, ev)}
+                               },
+                               '⋯'))),
         day.skips.map(
             (k) => K.el(
                 'div', {class: 'calday skip'}, K.el('b', {}, timeOf(k.at)),
@@ -541,7 +542,7 @@ function strip(model, answer) {
         {
           l: 'Next Run',
           v: K.WONT_RUN,
-          sub: `${shown(stuck.host)} · ${K.scheduleKind(stuck.kind)}`,
+          sub: [shown(stuck.host), ' · ', K.scheduleKind(stuck.kind)],
           title: K.wontRunTip(stuck),
           info: 'calNext',
         } :
@@ -550,7 +551,7 @@ function strip(model, answer) {
           v: reading ? 'Reading' :
               next   ? K.dt(next.at) :
                        'None Enabled',
-          sub: next ? `${shown(next.s.host)} · ${K.scheduleKind(next.s.kind)}` : null,
+          sub: next ? [shown(next.s.host), ' · ', K.scheduleKind(next.s.kind)] : null,
           title: !reading && !next ? 'No schedule is enabled' : null,
           info: 'calNext',
         },

@@ -9,26 +9,29 @@
 const K = window.K;
 const App = window.App;
 
+// Kind, its name, the form's title, what it does, the name of one of its
+// runs: the titles and run names are whole texts with the host in them.
 const KINDS = [
   [
-    'crawl', 'Full Site Crawl', 'Schedule Crawl of ',
+    'crawl', 'Full Site Crawl', (host) => `Schedule Crawl of ${host}`,
     'Zelto crawls the site at the chosen time, compares it with the previous crawl and notifies you of new and resolved flags.',
-    'Scheduled crawl of '
+    (host) => `Scheduled crawl of ${host}`
   ],
   [
-    'cwv', 'Core Web Vitals Snapshot', 'Schedule Core Web Vitals Snapshot of ',
+    'cwv', 'Core Web Vitals Snapshot', (host) => `Schedule Core Web Vitals Snapshot of ${host}`,
     'Reads field Core Web Vitals (Chrome UX Report) for this property and keeps one snapshot per run. No crawl.',
-    'Core Web Vitals Snapshot of '
+    (host) => `Core Web Vitals Snapshot of ${host}`
   ],
   [
-    'gsc', 'Google Search Console Archive', 'Schedule Google Search Console Archive of ',
+    'gsc', 'Google Search Console Archive',
+    (host) => `Schedule Google Search Console Archive of ${host}`,
     'Saves each month\'s Google Search Console data on this computer. No crawl.',
-    'Google Search Console Archive of '
+    (host) => `Google Search Console Archive of ${host}`
   ],
   [
-    'ga4', 'Google Analytics Archive', 'Schedule Google Analytics Archive of ',
+    'ga4', 'Google Analytics Archive', (host) => `Schedule Google Analytics Archive of ${host}`,
     'Saves each month\'s Google Analytics data on this computer: days, organic landing pages, channels, sources and countries. No crawl.',
-    'Google Analytics Archive of '
+    (host) => `Google Analytics Archive of ${host}`
   ],
 ];
 const CLOSING = 'Runs even when Zelto is closed. If this computer is asleep, it runs on wake.';
@@ -66,7 +69,9 @@ function lastLine(e) {
   return n ? n.text : K.lastLine(e);
 }
 function nowS() { return Date.now() / 1000; }
-function runName(s) { return kindRow(s.kind)[4] + shown(s.host); }
+// A run's name as the window's language writes it, for the sentences
+// that hold it.
+function runName(s) { return K.drawn(kindRow(s.kind)[4](shown(s.host))); }
 
 // ---- Texts ------------------------------------------------------------------------
 
@@ -119,6 +124,8 @@ function nextFromForm(f, at) {
   return t > now ? t : at0(new Date(now.getFullYear(), now.getMonth(), now.getDate() + ahead + 7));
 }
 
+// What each run crawls and how often, in whole sentences the translator
+// finds as they stand: what one run fetches, then the runs a month.
 function estimate(f, host) {
   const opts = fullSiteOpts(host, startUrl(null, host));
   const limit = Number(opts.max) || 0;
@@ -129,24 +136,40 @@ function estimate(f, host) {
           .sort((a, b) => b.started_at - a.started_at)[0];
   const found = latest ? (Number(latest.urls) || 0) + (Number(latest.left) || 0) : 0;
   const per = limit && found ? Math.min(limit, found) : limit || found;
-  const runs = runsAMonth(f);
-  let text;
-  if (per) {
-    text = `Up to ${K.n(per)} URLs a run`;
-    if (latest) {
-      const seen = Number(latest.left) > 0 ?
-          `${K.n(latest.urls)} / ${K.count(found, 'URL')} found` :
-          K.count(latest.urls, 'URL');
-      text += ` (latest crawl: ${seen}${limit ? `; URL limit ${K.n(limit)}` : '; no URL limit'})`;
-    } else {
-      text += ' (the URL limit)';
-    }
-  } else {
-    text = 'No crawl of this property yet: the first run finds how many URLs it has';
+  return `${perRun(per, limit, latest, found)} ${perMonth(per, runsAMonth(f))}`;
+}
+
+function perRun(per, limit, latest, found) {
+  if (!per) return 'No crawl of this property yet: the first run finds how many URLs it has.';
+  if (!latest) return `Up to ${K.n(per)} URLs a run (the URL limit).`;
+  if (Number(latest.left) > 0) {
+    return limit ? `Up to ${K.n(per)} URLs a run (latest crawl: ${K.n(latest.urls)} / ${
+                       K.count(found, 'URL')} found; URL limit ${K.n(limit)}).` :
+                   `Up to ${K.n(per)} URLs a run (latest crawl: ${K.n(latest.urls)} / ${
+                       K.count(found, 'URL')} found; no URL limit).`;
   }
-  text += `. ${runs === 1 ? '1 run a month' : `About ${runs} runs a month`}`;
-  if (per && runs > 1) text += `, up to ${K.n(per * runs)} URLs a month`;
-  return `${text}.`;
+  return limit ?
+      `Up to ${K.n(per)} URLs a run (latest crawl: ${K.count(latest.urls, 'URL')}; URL limit ${
+          K.n(limit)}).` :
+      `Up to ${K.n(per)} URLs a run (latest crawl: ${K.count(latest.urls, 'URL')}; no URL limit).`;
+}
+
+function perMonth(per, runs) {
+  if (runs === 1) return '1 run a month.';
+  if (!per) return `About ${K.n(runs)} runs a month.`;
+  return `About ${K.n(runs)} runs a month, up to ${K.n(per * runs)} URLs a month.`;
+}
+
+// When the form's schedule runs first (or next, when it is edited): the
+// date in the window's language, its year only when not this year.
+function firstRunText(next, edited) {
+  const when = K.fmtDate(next, {
+    long: true,
+    weekday: true,
+    year: next.getFullYear() !== new Date().getFullYear(),
+    time: true,
+  });
+  return edited ? `Next run: ${when}` : `First run: ${when}`;
 }
 
 // ---- Crawl words -----------------------------------------------------------------
@@ -236,7 +259,8 @@ function summaryOf(host) {
   if (o.render && o.render !== 'off') parts.push('JavaScript Rendering');
   if (o.scope && (o.scope.include || []).length) parts.push('Include rules');
   if (o.scope && (o.scope.exclude || []).length) parts.push('Exclude rules');
-  return parts.join(' · ');
+  // Each part its own text, so that each is translated whole.
+  return parts.flatMap((part, i) => (i ? [' · ', part] : [part]));
 }
 
 // ---- The sheet -------------------------------------------------------------------
@@ -357,17 +381,7 @@ function formNode() {
   const hasList = mine().length > 0;
   nodes.push(K.el(
       'div', {class: 'schact'}, K.el('p', {id: 'sch-err', class: 'kerr', role: 'alert'}),
-      block ? null :
-              K.el(
-                  'p', {class: 'knone'},
-                  `${st.edit ? 'Next run' : 'First run'}: ${next.toLocaleDateString('en-US', {
-                    weekday: 'long',
-                    month: 'short',
-                    day: 'numeric',
-                    year: next.getFullYear() !== new Date().getFullYear() ? 'numeric' : undefined
-                  })} ${
-                      K.clock(`${String(next.getHours()).padStart(2, '0')}:${
-                          String(next.getMinutes()).padStart(2, '0')}`)}`),
+      block ? null : K.el('p', {class: 'knone'}, firstRunText(next, !!st.edit)),
       hasList ? K.btn('Cancel', {'data-schcancel': true}) : null,
       K.btn(
           st.edit && st.edit.id ? 'Save' : 'Add Schedule', {id: 'sch-save', disabled: !!block},
@@ -391,8 +405,7 @@ function listNode() {
                    'data-schid': s.id
                  },
                      K.el(
-                         'div', {class: 'schrow-t'},
-                         K.el('b', {}, `${K.scheduleKind(s.kind)} · ${K.every(s)}`), stateTag(s),
+                         'div', {class: 'schrow-t'}, K.el('b', {}, K.scheduleLine(s)), stateTag(s),
                          K.el(
                              'span', {
                                class: [
@@ -412,14 +425,15 @@ function listNode() {
                              'span', {class: s.last && s.last.ok === false ? 'bad' : null},
                              lastText(s))),
                      K.btn('Edit…', {'data-schedit': s.id}),
-                     K.moreBtn(`sch:${s.id}`, `${K.scheduleKind(s.kind)} · ${shown(s.host)}`)));
+                     K.moreBtn(
+                         `sch:${s.id}`, `${K.drawn(K.scheduleKind(s.kind))} · ${shown(s.host)}`)));
   return K.el('div', {class: 'schlist'}, rows);
 }
 
 function title() {
   if (st.form)
     return st.edit && st.edit.id ? `Edit Schedule of ${shown(st.host)}` :
-                                   kindRow(st.form.kind)[2] + shown(st.host);
+                                   kindRow(st.form.kind)[2](shown(st.host));
   return `Scheduled Crawls of ${shown(st.host)}`;
 }
 
@@ -469,7 +483,7 @@ async function save() {
           s.every === f.every && Number(s.day) === Number(f.day) && s.time === f.time &&
           (f.every !== 'weeks' || Number(s.n || 2) === Number(f.n || 2)));
   if (same) {
-    err.textContent = `This schedule already exists: ${K.every(same)}.`;
+    err.textContent = `This schedule already exists: ${K.drawn(K.every(same))}.`;
     return;
   }
   const put = {
@@ -499,8 +513,7 @@ async function save() {
               'or turn on systemd\'s user timers, then save the schedule again.',
           WONT_RUN_TOAST_MS, null, 'bad');
     } else {
-      K.toast(`${put.id ? 'Schedule saved: ' : 'Scheduled: '}${K.every(saved || put)}${
-          saved && saved.next ? `. Next: ${K.dt(saved.next)}` : ''}`);
+      K.toast(savedText(!!put.id, saved || put));
     }
     st.form = null;
     st.edit = null;
@@ -510,6 +523,14 @@ async function save() {
     err.textContent = lastLine(e);
     btn.disabled = false;
   }
+}
+
+// The toast after a save: when the schedule runs, and its next run.
+function savedText(edited, s) {
+  const every = K.drawn(K.every(s));
+  if (!s.next) return edited ? `Schedule saved: ${every}.` : `Scheduled: ${every}.`;
+  return edited ? `Schedule saved: ${every}. Next: ${K.dt(s.next)}` :
+                  `Scheduled: ${every}. Next: ${K.dt(s.next)}`;
 }
 
 function take(answer) {
@@ -574,7 +595,7 @@ async function runNow(s) {
 
 function rowMenu(s, anchor, ev) {
   K.menu(
-      anchor, `${K.scheduleKind(s.kind)} · ${shown(s.host)}`,
+      anchor, [K.scheduleKind(s.kind), ' · ', shown(s.host)],
       [
         {l: 'Run Now…', fn: () => runNow(s)},
         {l: 'Edit…', fn: () => openForm(s)},
@@ -733,11 +754,12 @@ function watch(s) {
     const hms = [Math.floor(t / 3600), Math.floor(t / 60) % 60, t % 60]
                     .map((x) => String(x).padStart(2, '0'))
                     .join(':');
+    // Each sentence its own text: the clock after them changes every tick.
     K.fill(
-        el, K.el('span', {class: 'kspin'}),
-        ` ${runName(s)} running. ${
-            (s.kind || 'crawl') === 'crawl' ? 'It appears in the sidebar when it finishes.' :
-                                              'The result is saved when it ends.'} ${hms}`);
+        el, K.el('span', {class: 'kspin'}), ' ', `${runName(s)} running.`, ' ',
+        (s.kind || 'crawl') === 'crawl' ? 'It appears in the sidebar when it finishes.' :
+                                          'The result is saved when it ends.',
+        ' ', hms);
   };
   say();
   watcher.timer = setInterval(async () => {
@@ -762,7 +784,7 @@ function watch(s) {
           K.btn('Close', {on: {click: () => el.remove()}}));
     } else {
       el.remove();
-      K.toast(`${runName(s)} finished`);
+      K.toast(`${runName(s)} finished.`);
     }
     if (typeof window.loadSites === 'function' && !(App.lives || []).length) {
       await window.loadSites();
@@ -855,7 +877,7 @@ function paneList(holder) {
           'div', {class: 'schrow', 'data-schid': s.id},
           K.el(
               'div', {class: 'schrow-t'}, K.el('b', {}, bare(s.host)),
-              K.el('span', {class: 'knone'}, `${K.scheduleKind(s.kind)} · ${K.every(s)}`)),
+              K.el('span', {class: 'knone'}, K.scheduleLine(s))),
           K.el('p', {class: 'knone'}, `${nextText(s)}. ${lastText(s)}`), K.btn('Edit…', {
             on: {
               click: () => {

@@ -230,7 +230,10 @@ test(
 
       await page.click('[data-sch="soon"] .btn:has-text("Postpone…")');
       await page.waitForSelector('#pp-at');
-      assert.equal(await page.textContent('.kdlg-box h2'), `Postpone: ${rival}`);
+      // The site as people write it, not its key.
+      assert.equal(
+          await page.textContent('.kdlg-box h2'),
+          `Postpone: ${rival.replace(/_(\d{1,5})$/, ':$1')}`);
       const soon = await page.evaluate(() => {
         const d = new Date(Date.now() + 30000);
         const two = (n) => String(n).padStart(2, '0');

@@ -4,7 +4,8 @@
 // of it ("Not run on this crawl: 3 checks", "the files kept for the site")
 // stays in English next to the translated rest. The sentences are the ones
 // the Connections cards and the Google data sheet draw (their English is
-// held by kept-exports-window-engine-page).
+// held by kept-exports-window-engine-page), and the schedule's lines. A
+// schedule's heading takes every kind of host, a port with it or not.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -99,6 +100,61 @@ for (const code of shipped()) {
       const out = lang.tr(english);
       assert.ok(out, `${code} has no wording for: ${english}`);
       for (const w of words) assert.ok(!out.includes(w), `${code} keeps "${w}" in English: ${out}`);
+    }
+  });
+}
+
+// Hosts as the window writes them in a sentence: a name of one label, with
+// a port or not, an IP address, an IPv6 one in brackets. Each is carried
+// over whole into the translation of "Scheduled Crawls of {host}".
+const HOSTS = [
+  'localhost', 'localhost:38297', 'intranet', 'intranet:8080', 'example.com',
+  'shop.example.com:8443', '127.0.0.1', '127.0.0.1:41445', '[::1]:8080', 'xn--bcher-kva.example'
+];
+
+for (const code of shipped()) {
+  test(`${code}: "Scheduled Crawls of {host}" takes every kind of host`, async () => {
+    const lang = translator();
+    await lang.set(code);
+    for (const host of HOSTS) {
+      const out = lang.tr(`Scheduled Crawls of ${host}`);
+      assert.ok(out, `${code} has no wording for the schedules of ${host}`);
+      assert.ok(out.includes(host), `${code} loses the host ${host}: ${out}`);
+      assert.ok(!out.includes('Scheduled'), `${code} keeps English for ${host}: ${out}`);
+    }
+  });
+}
+
+// The schedule's lines, each worded whole: [English, its words no
+// translation keeps]. A looser template of more placeholders and fewer
+// words of its own ("Every {name} at {name}", "Starts {date}") once took
+// "day" or "at" for a value and left it in English.
+const SCHEDULE_LINES = [
+  ['Every day at 06:00', ['day', 'Every']],
+  ['Every Wednesday at 18:30', ['Wednesday', 'Every']],
+  ['Every 3 weeks on Sunday at 09:00', ['Sunday', 'weeks']],
+  ['Starts at 23:04', ['at', 'Starts']],
+  [
+    'Up to 131 URLs a run (latest crawl: 131 URLs; no URL limit). About 4 runs a month, up to 524 URLs a month.',
+    ['Up to', 'latest crawl', 'runs a month']
+  ],
+  [
+    'Up to 500 URLs a run (latest crawl: 40 / 1,200 URLs found; URL limit 500). 1 run a month.',
+    ['Up to', 'found', 'run a month']
+  ],
+  // A run's name, which the watcher then puts into "{name} running.".
+  ['Scheduled crawl of localhost:8080', ['Scheduled', 'crawl of']],
+];
+
+for (const code of shipped()) {
+  test(`${code}: the schedule's lines are worded whole`, async () => {
+    const lang = translator();
+    await lang.set(code);
+    for (const [english, words] of SCHEDULE_LINES) {
+      const out = lang.tr(english);
+      assert.ok(out, `${code} has no wording for: ${english}`);
+      for (const w of words)
+        assert.ok(!new RegExp(`\\b${w}\\b`).test(out), `${code} keeps "${w}" in English: ${out}`);
     }
   });
 }
