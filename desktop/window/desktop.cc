@@ -176,12 +176,14 @@ std::optional<std::string> selftest_driver() {
 }
 
 // The self-tests shown on the X display: those whose keys are pressed
-// there, "keys" and the walks' "tour <...>", "words <...>" and "question <...>",
-// and "paint", which looks at the web process painting the window shown.
+// there, "keys" and the walks' "tour <...>", "words <...>", "question <...>"
+// and "focus <...>", and "paint", which looks at the web process painting
+// the window shown.
 bool selftest_shown() {
   const std::string mode = g_getenv("ZELTO_SELFTEST") ? g_getenv("ZELTO_SELFTEST") : "";
   return mode == "keys" || mode == "paint" || mode.rfind("tour ", 0) == 0 ||
-         mode.rfind("words ", 0) == 0 || mode.rfind("question ", 0) == 0;
+         mode.rfind("words ", 0) == 0 || mode.rfind("question ", 0) == 0 ||
+         mode.rfind("focus ", 0) == 0;
 }
 
 std::filesystem::path user_data_folder() {

@@ -49,6 +49,8 @@ let pending = false;
 let checking = false;
 // The dialog whose focused button turned itself off, and that button.
 let parked = null;
+// The element a focusout event took the focus from, until focus goes on.
+let leftBy = null;
 
 function doc() { return window.document; }
 
@@ -193,6 +195,18 @@ function settle() {
   // crawl's end is read, the screen it ends on takes it once drawn.
   const ending = Boolean(window.App && window.App.ending);
   if (!t && !ending && focusLost() && last && !last.isConnected && shownIn.has(last)) focusPage();
+  // A screen drawn again with the focused element moved into it (a
+  // heading kept from the drawing shown while the answers were out) took
+  // the focus without an event: it goes back to that element.
+  else if (!t && focusLost() && movedOut(last))
+    last.focus({preventScroll: true});
+}
+
+// The element of the screen whose focus went with no focusout: taken out
+// of the page and put back, rather than left by a person.
+function movedOut(el) {
+  if (!el || !el.isConnected || !shownIn.has(el) || el === leftBy) return false;
+  return !el.closest('[hidden], [inert]') && el.getClientRects().length > 0;
 }
 
 // A button pressed in a dialog that turns itself off while it works (an
@@ -234,6 +248,7 @@ function schedule() {
 function noteFocus(ev) {
   const el = ev.target;
   if (!(el instanceof window.Element)) return;
+  leftBy = null;
   if (el.closest('main.content')) shownIn.add(el);
   const at = trail.indexOf(el);
   if (at >= 0) trail.splice(at, 1);
@@ -343,6 +358,9 @@ function watch() {
     attributeFilter: ['hidden', 'class', 'open', 'disabled']
   });
   d.addEventListener('focusin', noteFocus, true);
+  d.addEventListener('focusout', (ev) => {
+    leftBy = ev.target;
+  }, true);
   d.addEventListener('keydown', holdTab, true);
   const skip = d.getElementById('kskip');
   if (skip) {

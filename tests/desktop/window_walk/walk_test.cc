@@ -1573,5 +1573,53 @@ TEST(WindowWalk, EnterOnTheTrashQuestionKeepsTheCrawl) {
   EXPECT_NE(sites.find(demo_run), std::string::npos) << sites;
 }
 
+// Where the keyboard goes in the real window, keys pressed on the X display,
+// 1,440 px wide and 960 px wide: a property chosen from Home in the
+// switcher (by Enter wide, by a click in the drawer at 960 px) gives its
+// screen's heading the keyboard, which keeps it once the answers the
+// screen waited for redraw it, and Tab goes on in the screen. Wide, the
+// window in German paints no frame of a screen's heading in English, and
+// "e" typed on the Language select on Deutsch goes to Español alone.
+TEST(WindowWalk, TheKeyboardStaysOnTheScreenAPropertyOpens) {
+  if (!have_xvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
+  TempDir tmp;
+  DemoSite demo(tmp.root());
+  write_small_site(tmp.root() / "small");
+  DemoSite small(tmp.root(), tmp.root() / "small");
+  const fs::path data = tmp.root() / "data";
+  fs::create_directories(data);
+  const std::string demo_run = engine_crawl(data, {demo.origin(), "--rps=50"});
+  const std::string small_run = engine_crawl(data, {small.origin(), "--rps=50"});
+  ASSERT_FALSE(demo_run.empty() || small_run.empty());
+  std::string small_host = small.origin().substr(std::string("http://").size());
+  small_host.pop_back();
+  for (const std::string tag : {"wide", "960"}) {
+    SCOPED_TRACE(tag);
+    fs::create_directories(tmp.root() / "home" / "config" / "app.zelto.desktop");
+    std::ofstream(tmp.root() / "home" / "config" / "app.zelto.desktop" / ".window-state.json")
+        << (tag == "wide" ? R"({"main": {"width": 1440, "height": 920}})"
+                          : R"({"main": {"width": 960, "height": 860}})");
+    std::vector<std::string> pressed;
+    Walk walk = run_walk(tmp.root(), "focus " + demo_run + " " + small_run + " " + tag, {},
+                         press_keys(pressed), "focus_driver.js");
+    Json report;
+    ASSERT_NO_FATAL_FAILURE(read_report(walk, report, pressed));
+    EXPECT_EQ(report["width"].get<int>(), tag == "wide" ? 1440 : 960) << report.dump();
+    const Json& chosen = report["chosen"];
+    EXPECT_EQ(chosen["focus"].get<std::string>().rfind("screen: H1 ", 0), 0u) << chosen.dump(1);
+    EXPECT_NE(chosen["focus"].get<std::string>().find(small_host), std::string::npos)
+        << chosen.dump(1);
+    EXPECT_EQ(chosen["tabbed"].get<std::string>().rfind("screen: ", 0), 0u) << chosen.dump(1);
+    EXPECT_EQ(chosen["drawer"], false) << chosen.dump(1);
+    if (tag != "wide") continue;
+    for (const auto& [screen, english] : report["english"].items())
+      EXPECT_TRUE(english.empty()) << screen << " painted in English: " << english.dump();
+    EXPECT_EQ(report["english"].size(), 10u) << report["english"].dump();
+    EXPECT_EQ(report["language"], Json::parse(R"({"lang": "es", "select": "es", "changes": 1})"))
+        << report["language"].dump();
+  }
+}
+
 }  // namespace
 }  // namespace zelto::shell
