@@ -82,21 +82,21 @@ function nextText(s) {
   return 'Due now';
 }
 
+// The latest run: when, and what it kept, one whole sentence for each
+// kind of run.
 function lastText(s) {
   const l = s.last;
   if (!l || !l.at) return 'No runs yet';
   if (l.ok === false) return `Failed ${K.dt(l.at)}: ${l.error || 'no reason given'}`;
-  let t = `Ran ${K.dt(l.at)}`;
   const kind = s.kind || 'crawl';
-  if (kind === 'gsc' || kind === 'ga4') t += `: ${K.count(l.months || 0, 'month')} kept`;
-  if (kind === 'crawl') {
-    t += `: ${K.count(l.urls || 0, 'URL')}`;
-    if (l.compared_with) {
-      t += `, ${K.count((l.new_issues || []).length, 'check')} with new flags, ${
-          (l.fixed_issues || []).length} resolved`;
-    }
-  }
-  return t;
+  if (kind === 'gsc' || kind === 'ga4')
+    return `Ran ${K.dt(l.at)}: ${K.count(l.months || 0, 'month')} kept`;
+  if (kind !== 'crawl') return `Ran ${K.dt(l.at)}`;
+  if (!l.compared_with) return `Ran ${K.dt(l.at)}: ${K.count(l.urls || 0, 'URL')}`;
+  return `Ran ${K.dt(l.at)}: ${K.count(l.urls || 0, 'URL')}, ${
+      K.count(
+          (l.new_issues || []).length,
+          'check')} with new flags, ${K.n((l.fixed_issues || []).length)} resolved`;
 }
 
 function runsAMonth(f) {

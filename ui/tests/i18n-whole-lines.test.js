@@ -142,6 +142,11 @@ const SCHEDULE_LINES = [
     'Up to 500 URLs a run (latest crawl: 40 / 1,200 URLs found; URL limit 500). 1 run a month.',
     ['Up to', 'found', 'run a month']
   ],
+  [
+    'Ran Jan 3, 2026, 10:00 AM: 131 URLs, 2 checks with new flags, 1 resolved',
+    ['Ran', 'with new flags', 'resolved']
+  ],
+  ['Ran Jan 3, 10:00 AM: 14 months kept', ['Ran', 'months kept']],
   // A run's name, which the watcher then puts into "{name} running.".
   ['Scheduled crawl of localhost:8080', ['Scheduled', 'crawl of']],
 ];
