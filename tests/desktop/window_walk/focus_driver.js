@@ -5,16 +5,16 @@
 // From Home, the other property is chosen in the switcher: (wide) by
 // Ctrl+K, Down to its row and Enter, (960 px) by a click on its row in the
 // drawer, then Tab; where the focus was is followed frame by frame from the
-// key or click on until the property's screen is drawn whole. Wide, the
-// window in German then shows a crawl's screens one after another, each
-// frame's heading looked at; then "e" is typed on Settings' Language
-// select. The report ends the run.
+// key or click on until the property's screen is drawn whole. The window
+// in German (wide) or French (960 px) then shows a crawl's screens one
+// after another, each frame's heading looked at; wide, "e" is then typed on
+// Settings' Language select in German. The report ends the run.
 (function () {
   'use strict';
   if (window.__ZELTO_PET_WINDOW) return;
   const { Z, note, $, until, openCrawl, pressKey } = window.WalkKit;
 
-  // The screens looked at in German, and the heading each shows.
+  // The screens looked at in another language, and the heading each shows.
   const SCREENS = ['overview', 'indexability', 'issues', 'urls', 'dashboard', 'content', 'links',
     'history', 'property', 'home'];
 
@@ -131,11 +131,11 @@
         $('#vt');
   }
 
-  // Each screen shown in German, the heading of every frame from the choice
+  // Each screen shown in the language, the heading of every frame from the choice
   // until the screen has settled: the frames that showed it in English.
-  async function headings(run, report) {
-    await window.ZeltoLang.set('de');
-    await until(() => document.body.hasAttribute('data-translated'), 'the page in German');
+  async function headings(lang, run, report) {
+    await window.ZeltoLang.set(lang);
+    await until(() => document.body.hasAttribute('data-translated'), `the page in ${lang}`);
     await openCrawl(run, 'the crawl');
     report.english = {};
     for (const section of SCREENS) {
@@ -178,8 +178,6 @@
     await frame();
     document.removeEventListener('change', counted, true);
     report.language = { lang: document.documentElement.lang, select: $('#s-lang').value, changes };
-    // The next run of the window starts in English again.
-    window.localStorage.setItem('zelto-lang', 'en');
   }
 
   async function walk([first, other, tag], report) {
@@ -188,10 +186,10 @@
     window.K.set('zelto-seen-version', await window.engine.version());
     report.width = window.innerWidth;
     await chooseProperty(other, tag, report);
-    if (tag === 'wide') {
-      await headings(first, report);
-      await languageByKey(report);
-    }
+    await headings(tag === 'wide' ? 'de' : 'fr', first, report);
+    if (tag === 'wide') await languageByKey(report);
+    // The next run of the window starts in English again.
+    window.localStorage.setItem('zelto-lang', 'en');
     await note('focus done');
     await Z.invoke('selftest_report', { report: JSON.stringify(report) });
   }

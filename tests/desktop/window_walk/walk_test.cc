@@ -1577,9 +1577,10 @@ TEST(WindowWalk, EnterOnTheTrashQuestionKeepsTheCrawl) {
 // 1,440 px wide and 960 px wide: a property chosen from Home in the
 // switcher (by Enter wide, by a click in the drawer at 960 px) gives its
 // screen's heading the keyboard, which keeps it once the answers the
-// screen waited for redraw it, and Tab goes on in the screen. Wide, the
-// window in German paints no frame of a screen's heading in English, and
-// "e" typed on the Language select on Deutsch goes to Español alone.
+// screen waited for redraw it, and Tab goes on in the screen. The window
+// in German (wide) and in French (960 px) paints no frame of a screen's
+// heading in English, and "e" typed on the Language select on Deutsch goes
+// to Español alone.
 TEST(WindowWalk, TheKeyboardStaysOnTheScreenAPropertyOpens) {
   if (!have_xvfb()) GTEST_SKIP() << "xvfb-run is not installed";
   if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
@@ -1612,10 +1613,10 @@ TEST(WindowWalk, TheKeyboardStaysOnTheScreenAPropertyOpens) {
         << chosen.dump(1);
     EXPECT_EQ(chosen["tabbed"].get<std::string>().rfind("screen: ", 0), 0u) << chosen.dump(1);
     EXPECT_EQ(chosen["drawer"], false) << chosen.dump(1);
-    if (tag != "wide") continue;
     for (const auto& [screen, english] : report["english"].items())
       EXPECT_TRUE(english.empty()) << screen << " painted in English: " << english.dump();
     EXPECT_EQ(report["english"].size(), 10u) << report["english"].dump();
+    if (tag != "wide") continue;
     EXPECT_EQ(report["language"], Json::parse(R"({"lang": "es", "select": "es", "changes": 1})"))
         << report["language"].dump();
   }
