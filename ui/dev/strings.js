@@ -195,7 +195,8 @@ function looksShown(t) {
   if (!/[A-Za-z]{2}/.test(t)) return false;
   if (NOT_SHOWN.test(t)) return false;
   if (TIME_ZONE.test(t)) return false;
-  if (/^(zelto|data-|aria-|--|#|\.|\/|https?:|mailto:|[a-z-]+:[a-z])/.test(t)) return false;
+  if (/^(zelto|data-|aria-|--|#|\.|\/|https?:|mailto:|[a-z-]+:[a-z]|\[[a-z-]+[\]=])/.test(t))
+    return false;
   if (/[{}=<>]|;\S|=>|\$\(|\(\)|\w\.\w+\(|^\w+$/.test(t) && !/^[A-Z][A-Za-z]+$/.test(t) &&
       !WRITTEN_SENTENCE.test(t))
     return false;
