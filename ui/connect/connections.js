@@ -320,7 +320,7 @@ const EXPORT_ONLY = /ai performance/i;
 // The open crawl's failed reads of a card's sources: [{name, said, checks}].
 function failuresOf(k) {
   const meta = typeof window.crawlMeta === 'function' ? window.crawlMeta() : null;
-  const failed = meta && Array.isArray(meta.sources_failed) ? meta.sources_failed : [];
+  const failed = K.sourcesFailed(meta);
   const words = CARD_SOURCES[k] || [];
   return failed.filter((f) => f && words.includes(f.source));
 }

@@ -168,11 +168,17 @@ function googleSearch(row, twoColumns) {
 
 function googleIndex(row, twoColumns) {
   const inspected = Number(data().gsc_inspected) || 0;
-  if (!inspected) return null;
+  // A failed URL Inspection is said on each URL it left unknown, whether or
+  // not earlier inspections were kept.
+  const failed = K.failedRead(window.crawlMeta ? window.crawlMeta() : null, 'gsc', 'inspection');
+  if (!inspected && !failed) return null;
   if (!has(row.g_pass) && !has(row.g_verdict)) {
     return section(
         'Google Index', 'URL Inspection',
-        none(`Not among the ${K.count(inspected, 'URL')} inspected in this crawl`));
+        none(
+            failed ?
+                'Google\'s URL Inspection failed on this crawl, so Google\'s view of this URL is not known' :
+                `Not among the ${K.count(inspected, 'URL')} inspected in this crawl`));
   }
   const declared = !row.canonical ? 'None' : row.canonical === row.url ? 'Self' : row.canonical;
   return section(
@@ -281,11 +287,13 @@ function searchTab(sel) {
   ];
 }
 
-// Whether the crawl has data of Search Console, Analytics or Clarity.
+// Whether the crawl has data of Search Console (its reports or URL
+// Inspection), Analytics or Clarity, or a failed URL Inspection to tell of.
 function hasData(d) {
   const rows = (d && d.pages) || [];
-  const keys = ['impressions', 'visits', ...GA_KEYS, ...CLARITY_KEYS];
-  return rows.some((p) => keys.some((k) => has(p[k])));
+  const keys = ['impressions', 'visits', 'g_verdict', ...GA_KEYS, ...CLARITY_KEYS];
+  return rows.some((p) => keys.some((k) => has(p[k]))) ||
+      !!K.failedRead(window.crawlMeta ? window.crawlMeta() : null, 'gsc', 'inspection');
 }
 
 Object.assign(base, {dataRows, searchTab, hasData});

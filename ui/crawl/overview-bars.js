@@ -88,7 +88,7 @@ function renderFailed(data) {
 // engine's sentence (its failure and the checks it left not checkable), as
 // the report and the workbook name them.
 function sourcesFailed(meta) {
-  const failed = meta && Array.isArray(meta.sources_failed) ? meta.sources_failed : [];
+  const failed = K.sourcesFailed(meta);
   if (!failed.length) return null;
   return K.el(
       'div', {class: 'kbanner warn', role: 'status', 'data-status': 'sources-failed'},

@@ -160,6 +160,22 @@ K.movedOn = function(c) {
   return !!c && c.state === 'limit' && Number(c.moved_on) > 0 && !K.limitHeld(c);
 };
 
+// A crawl's failed reads of outside sources, as its record lists them
+// (`sources_failed`: {source, name, said, whole, parts, part_words,
+// checks}); none for a crawl without a record or a failure.
+K.sourcesFailed = function(meta) {
+  return meta && Array.isArray(meta.sources_failed) ? meta.sources_failed : [];
+};
+
+// The crawl's failed read of `source` that leaves what `part` gives
+// unknown: the read failed whole, or that part of it failed (its own word
+// in `part_words`, such as Search Console's "inspection"); null when none.
+K.failedRead = function(meta, source, part) {
+  const holds = (f) => !!part && Array.isArray(f.part_words) && f.part_words.includes(part);
+  return K.sourcesFailed(meta).find((f) => f && f.source === source && (f.whole || holds(f))) ||
+      null;
+};
+
 // The URLs a crawl fetched, as the run list counts them (`urls`: a URL
 // whose request failed or timed out was fetched too), so the end toast, the
 // Overview's header and the end banner give one figure; `fallback` where

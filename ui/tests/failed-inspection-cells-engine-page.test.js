@@ -13,6 +13,7 @@ const {ownSiteSuite, answerWith, missing} = require('./support/engine-host');
 const {startThreePages} = require('./support/three-pages-site');
 const {startGoogle, connectGoogle} = require('./support/google-standin');
 const {openAllUrls, gridCells} = require('./support/urls-grid');
+const {showTab} = require('./support/inspector-kit');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
@@ -62,6 +63,20 @@ async function inspectionCells(run) {
   try {
     await openAllUrls(page, run);
     const cells = await gridCells(page, COLUMNS);
+    // The inspector's Google Index of each URL with no inspection says the
+    // same as its cells.
+    for (const [at, row] of Object.entries(cells)) {
+      if (row.g_verdict !== FAILED || !PAGES.includes(at)) continue;
+      await page.evaluate((url) => window.inspectUrl(url), origin() + at);
+      await page.waitForSelector('#dtabs [data-dtab="search"]');
+      await showTab(page, 'search');
+      row.index = await page.evaluate(() => {
+        const head = [...document.querySelectorAll('#dview h3')].find(
+            (h) => h.firstChild && h.firstChild.textContent === 'Google Index');
+        const line = head && head.nextElementSibling;
+        return line ? line.textContent : 'no Google Index section';
+      });
+    }
     assert.deepEqual(problems, []);
     return cells;
   } finally {
@@ -69,7 +84,12 @@ async function inspectionCells(run) {
   }
 }
 
-const failedRow = () => Object.fromEntries(COLUMNS.map((k) => [k, FAILED]));
+// The site's pages, whose inspector has a Search tab.
+const PAGES = ['/', '/a', '/b'];
+const failedRow = (at) => ({
+  ...Object.fromEntries(COLUMNS.map((k) => [k, FAILED])),
+  ...(PAGES.includes(at) ? {index: FAILED} : {}),
+});
 
 test(
     'a new crawl whose every inspection was refused says URL Inspection failed on each URL',
@@ -77,9 +97,12 @@ test(
       const run = await withGoogle(REFUSED, crawl);
       const cells = await inspectionCells(run);
       // The favicon the crawl found (a 404) is no more known than the pages.
-      assert.deepEqual(
-          cells,
-          {'/': failedRow(), '/a': failedRow(), '/b': failedRow(), '/favicon.ico': failedRow()});
+      assert.deepEqual(cells, {
+        '/': failedRow('/'),
+        '/a': failedRow('/a'),
+        '/b': failedRow('/b'),
+        '/favicon.ico': failedRow()
+      });
     });
 
 test(
@@ -99,5 +122,5 @@ test(
         g_lastcrawl: 'Google\'s URL Inspection gives no last Googlebot crawl for this URL'
       };
       assert.deepEqual(
-          cells, {'/': kept, '/a': kept, '/b': failedRow(), '/favicon.ico': failedRow()});
+          cells, {'/': kept, '/a': kept, '/b': failedRow('/b'), '/favicon.ico': failedRow()});
     });

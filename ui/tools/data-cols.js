@@ -99,10 +99,8 @@ const COLUMNS = [
 // whose failed parts (`part_words`) hold `part`, as its record names it
 // (`sources_failed`); null when it did not.
 function failedSource(source, part) {
-  const meta = typeof window.crawlMeta === 'function' ? window.crawlMeta() || {} : {};
-  const failed = Array.isArray(meta.sources_failed) ? meta.sources_failed : [];
-  const holds = (f) => part && Array.isArray(f.part_words) && f.part_words.includes(part);
-  return failed.find((f) => f && f.source === source && (f.whole || holds(f))) || null;
+  return K.failedRead(
+      typeof window.crawlMeta === 'function' ? window.crawlMeta() : null, source, part);
 }
 
 // A URL without Clarity's visits: none recorded, or none known because the
