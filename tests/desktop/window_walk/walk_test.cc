@@ -119,6 +119,14 @@ fs::path driver_script(const fs::path& root, const std::string& driver) {
   return script;
 }
 
+// The size the window opens at, kept as its own state file in the walk's
+// home: the shell restores it on start.
+void size_window(const fs::path& home, int width, int height) {
+  fs::create_directories(home / "config" / "app.zelto.desktop");
+  std::ofstream(home / "config" / "app.zelto.desktop" / ".window-state.json")
+      << R"({"main": {"width": )" << width << R"(, "height": )" << height << "}}";
+}
+
 Walk run_walk(const fs::path& root, const std::string& mode,
               const std::vector<std::pair<std::string, std::string>>& more = {},
               const Beside& beside = {}, const std::string& driver = "walk_driver.js") {
@@ -527,9 +535,7 @@ TEST(WindowWalk, AUserStopEndsAsAStopWideAndNarrow) {
   fs::create_directories(tmp.root() / "data");
   for (const std::string tag : {"wide", "narrow"}) {
     if (tag == "narrow") {
-      fs::create_directories(tmp.root() / "home" / "config" / "app.zelto.desktop");
-      std::ofstream(tmp.root() / "home" / "config" / "app.zelto.desktop" / ".window-state.json")
-          << R"({"main": {"width": 1100, "height": 860}})";
+      size_window(tmp.root() / "home", 1100, 860);
     }
     Walk walk = run_walk(tmp.root(), "stop " + demo.origin() + " " + tag);
     Json report;
@@ -728,9 +734,7 @@ TEST(WindowWalk, DataSourcesAndTheSearchConsolePropertyWideAndNarrow) {
   mark_own_site(tmp.root() / "data", demo.origin());
   for (const char* tag : {"wide", "narrow"}) {
     if (std::string(tag) == "narrow") {
-      fs::create_directories(tmp.root() / "home" / "config" / "app.zelto.desktop");
-      std::ofstream(tmp.root() / "home" / "config" / "app.zelto.desktop" / ".window-state.json")
-          << R"({"main": {"width": 1100, "height": 860}})";
+      size_window(tmp.root() / "home", 1100, 860);
     }
     Walk walk = run_walk(tmp.root(), "sources " + demo.origin() + " " + tag, env);
     ASSERT_EQ(walk.done.exit.status, 0) << walk.done.err;
@@ -1268,10 +1272,10 @@ TEST(WindowWalk, TheScreensOfACrawlWideAndAt960Px) {
 
   for (const std::string tag : {"wide", "960"}) {
     SCOPED_TRACE(tag);
-    fs::create_directories(tmp.root() / "home" / "config" / "app.zelto.desktop");
-    std::ofstream(tmp.root() / "home" / "config" / "app.zelto.desktop" / ".window-state.json")
-        << (tag == "wide" ? R"({"main": {"width": 1440, "height": 920}})"
-                          : R"({"main": {"width": 960, "height": 860}})");
+    if (tag == "wide")
+      size_window(tmp.root() / "home", 1440, 920);
+    else
+      size_window(tmp.root() / "home", 960, 860);
     std::vector<std::string> pressed;
     Walk walk = run_walk(
         tmp.root(), "tour " + demo_run + " " + site_run + " " + trap.origin() + " " + tag,
@@ -1466,10 +1470,10 @@ TEST(WindowWalk, GermanAndFrenchAtABiggerTextSizeByTheKeyboard) {
       // a fresh one would take the preferences stored before and load the
       // page again under the walk.
       const fs::path home = tmp.root() / "home";
-      fs::create_directories(home / "config" / "app.zelto.desktop");
-      std::ofstream(home / "config" / "app.zelto.desktop" / ".window-state.json")
-          << (tag == "wide" ? R"({"main": {"width": 1440, "height": 920}})"
-                            : R"({"main": {"width": 960, "height": 860}})");
+      if (tag == "wide")
+        size_window(home, 1440, 920);
+      else
+        size_window(home, 960, 860);
       std::vector<std::string> pressed;
       Walk walk =
           run_walk(tmp.root(), "words " + lang + " " + demo_run + " " + demo.origin() + " " + tag,
@@ -1597,10 +1601,10 @@ TEST(WindowWalk, TheKeyboardStaysOnTheScreenAPropertyOpens) {
   small_host.pop_back();
   for (const std::string tag : {"wide", "960"}) {
     SCOPED_TRACE(tag);
-    fs::create_directories(tmp.root() / "home" / "config" / "app.zelto.desktop");
-    std::ofstream(tmp.root() / "home" / "config" / "app.zelto.desktop" / ".window-state.json")
-        << (tag == "wide" ? R"({"main": {"width": 1440, "height": 920}})"
-                          : R"({"main": {"width": 960, "height": 860}})");
+    if (tag == "wide")
+      size_window(tmp.root() / "home", 1440, 920);
+    else
+      size_window(tmp.root() / "home", 960, 860);
     std::vector<std::string> pressed;
     Walk walk = run_walk(tmp.root(), "focus " + demo_run + " " + small_run + " " + tag, {},
                          press_keys(pressed), "focus_driver.js");
