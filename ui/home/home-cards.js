@@ -61,12 +61,8 @@ function nextCell(site) {
       'Not Available Yet', `${schedules.notYet.what} comes with ${schedules.notYet.capability}.`
     ];
   if (!schedulesKnown()) return ['Reading Schedules', 'Reading the schedules on this computer'];
-  const now = Date.now() / 1000;
-  const next = scheduleList()
-                   .filter(
-                       (s) => bare(s.host) === bare(site.host) && s.on !== false &&
-                           (s.kind || 'crawl') === 'crawl' && Number(s.next) > now)
-                   .sort((a, b) => a.next - b.next)[0];
+  const next = K.nextCrawlSchedule(scheduleList(), (h) => bare(h) === bare(site.host));
+  if (K.wontRun(next)) return [K.WONT_RUN, K.wontRunTip(next)];
   return next ? [K.dt(next.next), ''] :
                 ['Not Scheduled', `No scheduled crawl for ${bare(site.host)}`];
 }

@@ -195,7 +195,9 @@ K.el = function(tag, props, ...children) {
     } else if (name === 'dataset') {
       Object.assign(node.dataset, value);
     } else if (name === 'class') {
-      const cls = Array.isArray(value) ? value.filter(Boolean).join(' ') : String(value);
+      // A list of classes may hold lists of its own and false ones left out.
+      const cls =
+          Array.isArray(value) ? value.flat(Infinity).filter(Boolean).join(' ') : String(value);
       if (cls) node.className = cls;
     } else if (name === 'style') {
       // Through the style object, which a page whose policy forbids inline

@@ -234,6 +234,19 @@ K.WONT_RUN = 'Will Not Run';
 K.SCHEDULER_FIX = 'Install cron, or turn on systemd\'s user timers, then save the schedule again.';
 K.wontRunTip = (s) => `The system did not start the scheduler: ${s.scheduler_error}`;
 
+// The crawl schedule of the hosts `mine(host)` holds that starts the next
+// crawl: the soonest enabled one ahead that will run, else an enabled one
+// that will not (told as such wherever a next crawl is shown), else null.
+K.nextCrawlSchedule = (list, mine) => {
+  const now = Date.now() / 1000;
+  const crawls =
+      (list ||
+       []).filter((s) => s && s.on !== false && (s.kind || 'crawl') === 'crawl' && mine(s.host));
+  const ahead =
+      crawls.filter((s) => !K.wontRun(s) && Number(s.next) > now).sort((a, b) => a.next - b.next);
+  return ahead[0] || crawls.find(K.wontRun) || null;
+};
+
 // When a schedule runs, one whole text for each weekday: a language words
 // "every Monday" its own way ("tous les lundis", "каждую среду"), and a
 // template with the day inside would also take "Every day at 06:00" for

@@ -81,19 +81,14 @@ function readSchedules() {
 function nextCrawl(sites) {
   if (!schedules.answer) return undefined;
   const hosts = new Set(sites.map((s) => bare(s.host)));
-  const now = Date.now() / 1000;
-  const list = (schedules.answer.schedules || [])
-                   .filter(
-                       (s) => (!s.kind || s.kind === 'crawl') && s.on !== false &&
-                           Number(s.next) > now && hosts.has(bare(s.host)));
-  list.sort((a, b) => a.next - b.next);
-  return list[0] || null;
+  return K.nextCrawlSchedule(schedules.answer.schedules, (h) => hosts.has(bare(h)));
 }
 
 function nextCell(sites) {
   const s = nextCrawl(sites);
   if (s === undefined) return K.el('span', {class: 'knone'}, 'Reading Schedules');
   if (!s) return K.el('span', {class: 'knone', title: 'No scheduled crawl'}, 'Not Scheduled');
+  if (K.wontRun(s)) return K.el('span', {class: 'bad', title: K.wontRunTip(s)}, K.WONT_RUN);
   return K.el(
       'span', {title: `${bare(s.host)}: ${K.every(s)}`}, K.dt(s.next), K.el('br'),
       K.el('small', {}, bare(s.host)));
@@ -229,7 +224,7 @@ const ORG_COLS = [
     info: 'colOrgNext',
     v: (r) => {
       const s = nextCrawl(r.sites);
-      return s ? s.next : '';
+      return s && !K.wontRun(s) ? s.next : '';
     },
     h: (r) => nextCell(r.sites)
   },
@@ -425,6 +420,7 @@ function onePortfolio(id) {
       l: 'Next Crawl',
       info: 'stNext',
       v: next === undefined ? 'Reading Schedules' :
+          K.wontRun(next)   ? K.WONT_RUN :
           next              ? K.dt(next.next) :
                               'Not Scheduled',
       sub: next ? bare(next.host) : '',

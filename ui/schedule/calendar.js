@@ -355,10 +355,15 @@ function entriesOf(day, scopeThis) {
         {title: `${shown(r.s.host)}: ${K.drawn(K.scheduleKind(r.s.kind))}`}));
   }
   for (const p of day.plans) {
-    out.push(pill(label(p, p.at), ['plan', p.s.on === false && 'paused', p.from && 'moved'], {
-      title: p.from ? `${shown(p.s.host)}: Postponed from ${K.dt(p.from)}` :
-                      `${shown(p.s.host)}: ${K.drawn(K.scheduleKind(p.s.kind))} · ${K.dt(p.at)}`
-    }));
+    // A run the system scheduler will not start is drawn as a disabled one's,
+    // and says why.
+    const wont = K.wontRun(p.s);
+    out.push(
+        pill(label(p, p.at), ['plan', (p.s.on === false || wont) && 'paused', p.from && 'moved'], {
+          title: wont ? `${shown(p.s.host)}: ${K.wontRunTip(p.s)}` :
+              p.from ? `${shown(p.s.host)}: Postponed from ${K.dt(p.from)}` :
+                       `${shown(p.s.host)}: ${K.drawn(K.scheduleKind(p.s.kind))} · ${K.dt(p.at)}`
+        }));
   }
   for (const k of day.skips) {
     out.push(pill(
@@ -459,38 +464,42 @@ function dayPane(model) {
     sections.push(
         K.el('h4', {}, 'Scheduled'),
         day.plans.map(
-            (p) => K
-                       .el('div', {
-                         class: 'calday',
-                         on: {
-                           contextmenu: (ev) => {
-                             ev.preventDefault();
-                             menu(p, true, ev);
-                           }
-                         }
-                       },
-                           K.el('b', {}, timeOf(p.at)),
-                           K.el('span', {}, scopeThis ? K.scheduleKind(p.s.kind) : shown(p.s.host)),
-                           K.el(
-                               'span', {class: 'knone'},
-                               p.from ? `Postponed from ${K.dt(p.from)}` :
-                                        [
-                                          scopeThis ? K.every(p.s) : K.scheduleLine(p.s),
-                                          p.s.last && p.s.last.at ?
-                                              [' · ', `Latest run ${K.dt(p.s.last.at)}`] :
-                                              null
-                                        ]),
-                           p.from ? K.el('span', {class: 'ktag warn'}, 'Postponed') : null,
-                           p.s.on === false ? K.el('span', {class: 'ktag off'}, 'Disabled') : null,
-                           K.btn('Edit…', {on: {click: () => edit(p.s)}}),
-                           K.el(
-                               'button', {
-                                 type: 'button',
-                                 class: 'kmore',
-                                 'aria-label': `More for ${shown(p.s.host)}`,
-                                 on: {click: (ev) => menu(p, true, ev)}
-                               },
-                               '⋯'))),
+            (p) =>
+                K.el(
+                    'div', {
+                      class: 'calday',
+                      on: {
+                        contextmenu: (ev) => {
+                          ev.preventDefault();
+                          menu(p, true, ev);
+                        }
+                      }
+                    },
+                    K.el('b', {}, timeOf(p.at)),
+                    K.el('span', {}, scopeThis ? K.scheduleKind(p.s.kind) : shown(p.s.host)),
+                    K.el(
+                        'span', {class: 'knone'},
+                        p.from ? `Postponed from ${K.dt(p.from)}` :
+                                 [
+                                   scopeThis ? K.every(p.s) : K.scheduleLine(p.s),
+                                   p.s.last && p.s.last.at ?
+                                       [' · ', `Latest run ${K.dt(p.s.last.at)}`] :
+                                       null
+                                 ]),
+                    p.from ? K.el('span', {class: 'ktag warn'}, 'Postponed') : null,
+                    p.s.on === false ? K.el('span', {class: 'ktag off'}, 'Disabled') : null,
+                    K.wontRun(p.s) ?
+                        K.el('span', {class: 'ktag bad', title: K.wontRunTip(p.s)}, K.WONT_RUN) :
+                        null,
+                    K.btn('Edit…', {on: {click: () => edit(p.s)}}),
+                    K.el(
+                        'button', {
+                          type: 'button',
+                          class: 'kmore',
+                          'aria-label': `More for ${shown(p.s.host)}`,
+                          on: {click: (ev) => menu(p, true, ev)}
+                        },
+                        '⋯'))),
         day.skips.map(
             (k) => K.el(
                 'div', {class: 'calday skip'}, K.el('b', {}, timeOf(k.at)),

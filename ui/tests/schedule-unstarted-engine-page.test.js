@@ -90,6 +90,25 @@ test(
       await settled(page);
       const homeText = await text(page, '#studio');
       assert.match(homeText, /0\s*Active Schedules/, homeText.slice(0, 400));
+      // The property's card and No Portfolio's Next Crawl give no date the
+      // system will not keep.
+      await page.evaluate(() => {
+        window.K.set('zelto-home-view', 'cards');
+        window.ZeltoShell.go('home');
+      });
+      await page.waitForSelector('#studio .hmf');
+      await settled(page);
+      const nextOnCard = await page.$$eval(
+          '#studio .hmf',
+          (fields) => fields.filter((f) => /Next Crawl/.test(f.textContent))
+                          .map((f) => f.querySelector('.hmf-v').textContent));
+      assert.deepEqual(nextOnCard, [WONT]);
+      await page.evaluate(() => window.ZeltoShell.go('org', {org: '-'}));
+      await page.waitForFunction(
+          () => /Next Crawl/.test((document.querySelector('#studio .kstrip') || {}).textContent));
+      await settled(page);
+      const orgStrip = await text(page, '#studio .kstrip');
+      assert.ok(orgStrip.includes(WONT), orgStrip);
 
       await page.evaluate(() => window.ZeltoShell.go('calendar'));
       await page.waitForSelector('#studio [data-screen="calendar"] .kbanner');
@@ -99,6 +118,15 @@ test(
       assert.ok(banner.includes(FIX), banner);
       const tiles = await text(page, '#studio [data-screen="calendar"] .kstrip');
       assert.ok(tiles.includes(WONT), tiles);
+      // The month's runs of the schedule are drawn as runs that will not be.
+      const runs = await page.$$eval(
+          '#studio [data-screen="calendar"] .calp.plan',
+          (pills) => pills.map((p) => ({paused: p.classList.contains('paused'), title: p.title})));
+      assert.ok(runs.length > 0, 'the month shows the schedule\'s runs');
+      for (const r of runs) {
+        assert.equal(r.paused, true, r.title);
+        assert.match(r.title, /The system did not start the scheduler/);
+      }
       assert.deepEqual(problems, []);
       await page.close();
     });
