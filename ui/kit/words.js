@@ -232,7 +232,33 @@ K.scheduleLine = (s) => [K.scheduleKind(s.kind), ' · ', K.every(s)];
 K.wontRun = (s) => Boolean(s && s.on !== false && s.scheduler_error);
 K.WONT_RUN = 'Will Not Run';
 K.SCHEDULER_FIX = 'Install cron, or turn on systemd\'s user timers, then save the schedule again.';
-K.wontRunTip = (s) => `The system did not start the scheduler: ${s.scheduler_error}`;
+// The engine's reasons a system scheduler did not start, worded again by
+// the page, each whole, its values kept (a reason the page does not know
+// stands as the engine wrote it).
+const SCHEDULER_WHY = [
+  [
+    /^The crontab program \((.+)\) could not be run\.$/,
+    (m) => `The crontab program (${m[1]}) could not be run.`
+  ],
+  [/^The crontab could not be written: (.+)$/, (m) => `The crontab could not be written: ${m[1]}`],
+  [
+    /^systemctl did not start or did not answer within 20 seconds\.$/,
+    () => 'systemctl did not start or did not answer within 20 seconds.'
+  ],
+  [
+    /^The system scheduler did not take the schedules\.$/,
+    () => 'The system scheduler did not take the schedules.'
+  ],
+];
+function schedulerWhy(text) {
+  const said = String(text || '');
+  for (const [pattern, word] of SCHEDULER_WHY) {
+    const m = pattern.exec(said);
+    if (m) return word(m);
+  }
+  return said;
+}
+K.wontRunTip = (s) => `The system did not start the scheduler: ${schedulerWhy(s.scheduler_error)}`;
 
 // The crawl schedule of the hosts `mine(host)` holds that starts the next
 // crawl: the soonest enabled one ahead that will run, else an enabled one

@@ -127,6 +127,13 @@ test(
         assert.equal(r.paused, true, r.title);
         assert.match(r.title, /The system did not start the scheduler/);
       }
+      // In another language the engine's reason is worded in it too.
+      await page.evaluate(() => window.ZeltoLang.set('fr'));
+      await page.waitForFunction(() => document.body.hasAttribute('data-translated'));
+      await settled(page);
+      const french = await text(page, '#studio [data-screen="calendar"] .kbanner');
+      assert.match(
+          french, /^Le système n'a pas démarré le planificateur : Le programme crontab/, french);
       assert.deepEqual(problems, []);
       await page.close();
     });
