@@ -1,8 +1,7 @@
 // schedule.js: the schedule sheet (a site's schedules, the form, run now,
-// enable, delete), the watcher that follows a run started by hand and the
-// system notification when a crawl ends. The engine keeps the schedules and
-// has the system's scheduler start them. Publishes `ZeltoSchedule` and
-// `ZeltoNotify`.
+// enable, delete) and the watcher that follows a run started by hand. The
+// engine keeps the schedules and has the system's scheduler start them.
+// Publishes `ZeltoSchedule`.
 (function() {
 'use strict';
 
@@ -793,36 +792,6 @@ function watch(s) {
   }, WATCH_MS);
 }
 
-// ---- Notifications ------------------------------------------------------------------
-
-const ZeltoNotify = {
-  send: (title, text, sound) =>
-      window.engine.store('notify', 'send', '', {title, text, sound: sound || ''}),
-  play: (sound) => window.engine.store('notify', 'send', '', {sound}).catch(() => null),
-  // A crawl started through the facade ended.
-  crawlEnded(url, end) {
-    const notifying = K.get('zelto-notify', 'on') !== 'off' && !window.document.hasFocus();
-    const sound = K.get('zelto-sound', '');
-    if (!notifying && !sound) return Promise.resolve(null);
-    const input = {sound};
-    if (notifying) {
-      let host = url;
-      try {
-        host = bare(new URL(url).hostname);
-      } catch (e) {
-        // The URL as it is.
-      }
-      const ok = end && end.ok;
-      const L = window.ZeltoLang;
-      const t = (x) => (L && typeof L.t === 'function' ? L.t(x) : x);
-      input.title = `${host}: ${t(ok ? 'crawl finished' : 'crawl stopped')}`;
-      input.text = end && end.error ? K.lastLine(end.error) :
-                                      `${K.n((end && end.result && end.result.fetched) || 0)} URLs`;
-    }
-    return window.engine.store('notify', 'send', '', input).catch(() => null);
-  },
-};
-
 // ---- Settings › Scheduled Crawls ------------------------------------------------------
 
 const pane = {
@@ -1013,5 +982,4 @@ window.ZeltoSchedule = {
   halfHours,
   state: () => st
 };
-window.ZeltoNotify = ZeltoNotify;
 })();

@@ -202,6 +202,7 @@ const SCRIPTS = [
   'home/home-sched',
   'schedule/calendar',
   'schedule/schedule',
+  'schedule/notify',
   'analyst/sizing',
   'analyst/draft',
   'analyst/audit',
