@@ -440,7 +440,10 @@ function build() {
                       type: 'button',
                       'data-ssec': n,
                       class: n === S.section ? 'on' : null,
-                      'aria-current': n === S.section ? 'page' : null
+                      'aria-current': n === S.section ? 'page' : null,
+                      // The sheet opens with the keyboard on its section, at
+                      // the pane's top, not in the section's first field.
+                      autofocus: n === S.section ? true : null
                     },
                        n))),
          el('div', {id: 's-panes'})));

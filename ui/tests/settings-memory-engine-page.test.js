@@ -3,12 +3,15 @@
 // Zelto's own figures and says so; once the window has crawled the site it
 // gives what that crawl took, with a margin, as the engine measured it. It
 // used to say "Zelto's measure until a crawl has run on this computer"
-// after four crawls had run.
+// after four crawls had run. The sheet opens on a section at its top, the
+// keyboard on the section's name (it used to take the section's first
+// field, the URL limit, scrolled down to it).
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const {WAIT_MS} = require('./support/browser');
 const {loopbackWindow, html} = require('./support/loopback-window');
+const {settled} = require('./support/settle');
 
 function route(req, res) {
   const url = req.url.split('?')[0];
@@ -77,6 +80,36 @@ test(
       const firstRow = await page.$$eval(
           'table.smem tbody tr:first-child > *', (cells) => cells.map((c) => c.textContent));
       assert.deepEqual(firstRow.slice(0, 3), ['1 Crawl', mb(need.off), mb(need.on)]);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+
+test(
+    'Settings opens on a section with the keyboard on its name and the pane at its top',
+    {skip: site.skip, timeout: 290000}, async () => {
+      const {page, problems} = await site.open();
+      await page.waitForFunction(() => window.App && window.App.loaded);
+      // Low enough that the section's first field is below the pane's fold.
+      await page.setViewportSize({width: 960, height: 560});
+      try {
+        for (const mode of ['simple', 'expert']) {
+          await memoryLine(page);
+          await page.evaluate((m) => window.ZeltoSettings.setMode(m), mode);
+          await settled(page);
+          await page.evaluate(() => window.ZeltoSettings.close());
+          await page.evaluate(() => window.ZeltoSettings.open({section: 'Crawl'}));
+          await settled(page);
+          const at = await page.evaluate(
+              () => ({
+                focused: document.activeElement.dataset.ssec || document.activeElement.id,
+                top: document.getElementById('s-panes').scrollTop,
+              }));
+          assert.deepEqual(at, {focused: 'Crawl', top: 0}, mode);
+          await page.evaluate(() => window.ZeltoSettings.close());
+        }
+      } finally {
+        await page.setViewportSize({width: 1440, height: 920});
+      }
       assert.deepEqual(problems, []);
       await page.close();
     });
