@@ -98,18 +98,30 @@ function keyringProbe() {
                                                           'the session\'s keyring does not answer';
 }
 
+// A file's or folder's content, or null when it went between its listing
+// and its reading (the browser still running removes its cache files).
+function stillThere(read, file) {
+  try {
+    return read(file);
+  } catch (e) {
+    if (e.code === 'ENOENT') return null;
+    throw e;
+  }
+}
+
 // Every file under `dir` (recursively) whose bytes hold one of the secrets,
 // with the secret found.
 function filesWithSecrets(dir, except) {
   const found = [];
   const walk = (d) => {
-    for (const entry of fs.readdirSync(d, {withFileTypes: true})) {
+    const entries = stillThere((f) => fs.readdirSync(f, {withFileTypes: true}), d) || [];
+    for (const entry of entries) {
       const file = path.join(d, entry.name);
       if (entry.isDirectory())
         walk(file);
       else if (entry.isFile() && !(except && except(file))) {
-        const bytes = fs.readFileSync(file);
-        for (const s of SECRETS)
+        const bytes = stillThere(fs.readFileSync, file);
+        for (const s of bytes ? SECRETS : [])
           if (bytes.includes(s)) found.push(`${file}: ${s}`);
       }
     }
