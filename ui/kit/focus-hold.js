@@ -197,8 +197,9 @@ function settle() {
   if (!t && !ending && focusLost() && last && !last.isConnected && shownIn.has(last)) focusPage();
   // A screen drawn again with the focused element moved into it (a
   // heading kept from the drawing shown while the answers were out) took
-  // the focus without an event: it goes back to that element.
-  else if (!t && focusLost() && movedOut(last))
+  // the focus without an event: it goes back to that element, but not
+  // while a crawl's end is read (the screen it ends on takes it then).
+  else if (!t && !ending && focusLost() && movedOut(last))
     last.focus({preventScroll: true});
 }
 
