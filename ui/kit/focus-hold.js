@@ -28,12 +28,13 @@ const OPEN =
 // What Tab can reach.
 const TABBABLE = 'button, [href], input:not([type=hidden]), select, textarea, summary, ' +
     '[tabindex]:not([tabindex="-1"])';
-// Where focus goes first, best first: a choice to make, a field to fill,
-// the main button; else the first thing Tab reaches.
+// Where focus goes first, best first: what the dialog names first
+// (`data-kfirst`), a choice to make, a field to fill, the main button; else
+// the first thing Tab reaches.
 const FIRST = [
-  '[autofocus]', '.kchoice', '.wzstage input:not([type=hidden])', '.wzstage button',
-  'input:not([type=hidden]):not([type=checkbox]):not([type=radio])', 'select', 'textarea',
-  '.btn.go', '.go'
+  '[autofocus]', '[data-kfirst]', '.kchoice', '.wzstage input:not([type=hidden])',
+  '.wzstage button', 'input:not([type=hidden]):not([type=checkbox]):not([type=radio])', 'select',
+  'textarea', '.btn.go', '.go'
 ];
 // How many focused elements are remembered to find what opened a dialog.
 const TRAIL = 8;

@@ -442,8 +442,10 @@ function build() {
                       class: n === S.section ? 'on' : null,
                       'aria-current': n === S.section ? 'page' : null,
                       // The sheet opens with the keyboard on its section, at
-                      // the pane's top, not in the section's first field.
-                      autofocus: n === S.section ? true : null
+                      // the pane's top, not in the section's first field. Not
+                      // `autofocus`: the window's web view would move the
+                      // keyboard there again once the page put it elsewhere.
+                      'data-kfirst': n === S.section ? '' : null
                     },
                        n))),
          el('div', {id: 's-panes'})));
