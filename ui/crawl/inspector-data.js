@@ -176,9 +176,8 @@ function googleIndex(row, twoColumns) {
     return section(
         'Google Index', 'URL Inspection',
         none(
-            failed ?
-                'Google\'s URL Inspection failed on this crawl, so Google\'s view of this URL is not known' :
-                `Not among the ${K.count(inspected, 'URL')} inspected in this crawl`));
+            failed ? K.INSPECTION_FAILED :
+                     `Not among the ${K.count(inspected, 'URL')} inspected in this crawl`));
   }
   const declared = !row.canonical ? 'None' : row.canonical === row.url ? 'Self' : row.canonical;
   return section(

@@ -176,6 +176,11 @@ K.failedRead = function(meta, source, part) {
       null;
 };
 
+// What a URL's Google index data says when the crawl's URL Inspection
+// failed and holds nothing for it (All URLs' cells, the inspector).
+K.INSPECTION_FAILED =
+    'Google\'s URL Inspection failed on this crawl, so Google\'s view of this URL is not known';
+
 // The URLs a crawl fetched, as the run list counts them (`urls`: a URL
 // whose request failed or timed out was fetched too), so the end toast, the
 // Overview's header and the end banner give one figure; `fallback` where

@@ -20,6 +20,7 @@ const {sharedHost} = require('./support/shared-crawl');
 const {connectedHost, exportedClicks, sortGridBy} = require('./support/connected-crawl');
 const {loadFixture} = require('./support/fixtures');
 const {showTab} = require('./support/inspector-kit');
+const {openAllUrls} = require('./support/urls-grid');
 const {shootSizes} = require('./support/shots');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
@@ -46,13 +47,7 @@ async function openConnected() {
   const {host, run} = connected;
   const opened =
       await browser.page({answers: {}, jobs: {}, engine: true}, (p) => answerWith(p, host));
-  const {page} = opened;
-  await page.waitForFunction(() => window.App && window.App.loaded && window.App.sites.length);
-  await page.evaluate(async (r) => {
-    await window.loadCrawl(r);
-    window.ZeltoShell.go('urls', {urlset: 'internal'});
-  }, run);
-  await page.waitForSelector('#grid tbody tr[data-url]');
+  await openAllUrls(opened.page, run);
   return opened;
 }
 

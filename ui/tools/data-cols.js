@@ -27,8 +27,7 @@ const NO_SEARCHES_HELD =
 const SEARCHES_KEPT_BACK =
     'Google Search Console names no search for this URL: the searches behind its clicks and impressions are ones it anonymizes or keeps out of its top rows';
 const NOT_INSPECTED = 'Not among the URLs Google\'s URL Inspection was asked about in this crawl';
-const INSPECTION_FAILED =
-    'Google\'s URL Inspection failed on this crawl, so Google\'s view of this URL is not known';
+const INSPECTION_FAILED = K.INSPECTION_FAILED;
 // An inspected URL Google gives no canonical or last crawl for (a URL
 // unknown to Google).
 const NO_GOOGLE_CANONICAL =
