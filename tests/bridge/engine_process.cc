@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "clean_home.h"
 #include "scratch_folder.h"
 
 extern char** environ;
@@ -231,6 +232,8 @@ Engine::Engine() {
   // Schedules go to a stand-in of systemctl and crontab, never the user's.
   env_["ZELTO_SYSTEMCTL"] = ZELTO_SCHEDULER_STANDIN;
   env_["ZELTO_CRONTAB"] = ZELTO_SCHEDULER_STANDIN;
+  for (const char* name : zelto::testkit::UNPROMPTED_ADDRESSES)
+    env_[name] = zelto::testkit::CLOSED_ADDRESS;
 }
 
 Engine::~Engine() {

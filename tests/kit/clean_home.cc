@@ -82,6 +82,7 @@ fs::path clean_home() {
   ::setenv("XDG_CONFIG_DIRS", "/etc/xdg", 1);
   ::setenv("XDG_DATA_DIRS", "/usr/local/share:/usr/share", 1);
   drop_zelto_variables();
+  for (const char* name : UNPROMPTED_ADDRESSES) ::setenv(name, CLOSED_ADDRESS, 1);
   return home();
 }
 

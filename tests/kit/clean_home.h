@@ -11,10 +11,19 @@
 
 namespace zelto::testkit {
 
+// The outside addresses the engine asks unprompted (the search engine's news,
+// read by the dashboards and a crawl's news), each a setting pointed at a
+// closed loopback port, so that no test reaches past this computer. A test
+// of the news sets its own stand-in in their place.
+inline constexpr const char* UNPROMPTED_ADDRESSES[] = {
+    "ZELTO_NEWS_STATUS_URL", "ZELTO_NEWS_BLOG_URL", "ZELTO_NEWS_DOCS_URL"};
+inline constexpr const char* CLOSED_ADDRESS = "http://127.0.0.1:9";
+
 // Sets HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME, XDG_STATE_HOME
 // and XDG_RUNTIME_DIR into a fresh folder under the system's temporary
 // folder, the XDG search paths to the system's own, and unsets every
-// ZELTO_* variable but those that name the build or ask to keep output.
+// ZELTO_* variable but those that name the build or ask to keep output;
+// the UNPROMPTED_ADDRESSES are set to the CLOSED_ADDRESS.
 // Answers the folder; it is removed when the process that made it ends.
 std::filesystem::path clean_home();
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "core/damaged_crawl.h"
 #include "core/sqlite.h"
@@ -109,9 +110,16 @@ void snapshot_db(const fs::path& src, const fs::path& ds) {
   if (!b) throw sql::DbError(sqlite3_errmsg(to.handle()), sqlite3_errcode(to.handle()));
   int rc;
   // One step copies every page under one read lock of the source; a busy
-  // source (a writer committing) is waited for and tried again.
-  while ((rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) sqlite3_sleep(50);
+  // source (a writer committing) is waited for and tried again, for as long
+  // as any other read of the crawl waits.
+  const auto give_up =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(BUSY_WAIT_SECONDS);
+  while ((rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+    if (std::chrono::steady_clock::now() > give_up) break;
+    sqlite3_sleep(50);
+  }
   sqlite3_backup_finish(b);
+  if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) throw kept_busy(src);
   if (rc != SQLITE_DONE) {
     const int code = sqlite3_errcode(to.handle());
     throw sql::DbError(std::string("The crawl database ") + src.string() +

@@ -98,6 +98,8 @@ TEST(ShareCommandLine, AFileWrittenWhileTheCrawlWritesIsSoundAndInstallsThreeWay
   const fs::path run = make_crawl(sender.runs(), "R", "https://shop.test/", 1700000000.5);
   {
     zelto::sql::Db db(run / "crawl.sqlite");
+    // In the write-ahead log, as the crawler keeps its database.
+    ASSERT_EQ(db.query_one("PRAGMA journal_mode=WAL").value()[0].as_text(), "wal");
     db.script("CREATE TABLE bodies_raw(id INTEGER PRIMARY KEY, body TEXT);");
     for (int i = 0; i < 40000; ++i)
       db.execute("INSERT INTO bodies_raw(body) VALUES(?)",

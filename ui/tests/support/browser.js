@@ -21,6 +21,9 @@ const ARGS = [
   '--disable-background-networking',
   '--disable-component-update',
   '--disable-sync',
+  // The browser's own services (autofill, accounts, updates) are never
+  // looked up: a page test's pages are all on loopback.
+  '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1, EXCLUDE localhost',
 ];
 // How long a wait on the page (a selector, a function, an action, a load)
 // may take unless the test says otherwise: an event a test expects comes

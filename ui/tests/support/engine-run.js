@@ -15,6 +15,12 @@ const BRIDGE = path.join(BUILD, 'engine', 'app', 'bridge');
 // The modules and check groups the build makes, which the engine host
 // loads by name as a command needs them.
 const MODULES = path.join(BUILD, 'engine', 'modules.txt');
+// The dashboards and the crawl's news ask the engine for the search
+// engine's news unprompted: in a page test they ask a closed loopback port,
+// never the internet (a test of the news names its own stand-in).
+const NEWS_CLOSED = Object.fromEntries(
+    ['ZELTO_NEWS_STATUS_URL', 'ZELTO_NEWS_BLOG_URL', 'ZELTO_NEWS_DOCS_URL'].map(
+        (name) => [name, 'http://127.0.0.1:9']));
 
 // Throws, naming it, when a module the build makes is missing from the
 // engine folder: the host would fail only when a command needs it, and the
@@ -53,7 +59,7 @@ function engineFolders(prefix) {
     // No page test judges page speed: the crawls they start run without
     // Lighthouse (seconds of Chrome a page), whatever words they are given.
     ZELTO_LIGHTHOUSE: 'off',
-  });
+  }, NEWS_CLOSED);
   fs.mkdirSync(env.XDG_RUNTIME_DIR, {mode: 0o700});
   fs.mkdirSync(env.ZELTO_DATA);
   fs.mkdirSync(env.ZELTO_RUNS);
