@@ -122,6 +122,7 @@ module.exports = {
   ROOT,
   BUILD,
   BRIDGE,
+  NEWS_CLOSED,
   engineFolders,
   removeFolder,
   runEngine,

@@ -12,7 +12,7 @@ const os = require('node:os');
 const path = require('node:path');
 const {CHROMIUM, WAIT_MS, homeEnv, launchProfile} = require('./browser');
 const {guard} = require('./guard');
-const {removeFolder, BRIDGE} = require('./engine-run');
+const {removeFolder, BRIDGE, NEWS_CLOSED} = require('./engine-run');
 const {missing} = require('./engine-host');
 const {startServer} = require('./server');
 const {EngineShell, connect} = require('./engine-shell');
@@ -84,7 +84,7 @@ function loopbackWindow(test, name, route, options = {}) {
           HOME: folder,
           XDG_DATA_HOME: path.join(folder, 'xdg'),
         },
-        options.env);
+        NEWS_CLOSED, options.env);
     fs.mkdirSync(env.ZELTO_DATA, {recursive: true});
     fs.mkdirSync(env.ZELTO_RUNS, {recursive: true});
     site = await startSite(route, release);

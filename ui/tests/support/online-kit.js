@@ -15,6 +15,7 @@ const path = require('node:path');
 const {startOnline} = require('./online-standin');
 const {CHROMIUM, WAIT_MS, homeEnv, launchProfile} = require('./browser');
 const {guard} = require('./guard');
+const {NEWS_CLOSED} = require('./engine-run');
 const {startServer} = require('./server');
 const {EngineShell, connect} = require('./engine-shell');
 
@@ -63,7 +64,7 @@ function home(online) {
     ZELTO_RUNS: path.join(folder, 'runs'),
     ZELTO_SECRETS_FILE: '1',
     ZELTO_ENDPOINT_ZELTO_ONLINE: online.base,
-  });
+  }, NEWS_CLOSED);
   fs.mkdirSync(env.ZELTO_DATA, {recursive: true});
   fs.mkdirSync(env.ZELTO_RUNS, {recursive: true});
   // An engine request the page started may still be writing as the page
