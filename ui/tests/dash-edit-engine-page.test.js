@@ -236,3 +236,38 @@ test('a redraw landing while someone types keeps the field and its text', {skip}
     home.done();
   }
 });
+
+test(
+    'a redraw landing between the press and the release of a click keeps the click', {skip},
+    async () => {
+      const home = engineFolders('zelto-dash-');
+      const {page, problems} = await openDash(home.env);
+      try {
+        await page.click('#d-new');
+        await page.waitForSelector('#studio .db-lib');
+        await hold(page, 'connections', []);
+        await page.evaluate(() => {
+          window.SIP.forget(K.siteKey(window.crawlMeta().host));
+          window.drawDash(document.getElementById('studio'));
+        });
+        await page.waitForFunction(() => window.__held.asked > 0);
+        const box = await settledBox(page, '#studio [data-dadd="k-errors"]');
+        await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+        await page.mouse.down();
+        // The property's late data lands while the button is held down.
+        await page.evaluate(() => window.__held.go());
+        await settled(page);
+        await page.mouse.up();
+        await settled(page);
+        assert.deepEqual(
+            await page.evaluate(() => window.SIP.state.edit.blocks.map((p) => p.b)), ['k-errors'],
+            'the click that began before the redraw adds its block');
+        assert.equal(
+            await page.$$eval('#studio .db-grid .blk .kspin', (s) => s.length), 0,
+            'the held redraw is drawn once the click has landed');
+        assert.deepEqual(problems, []);
+      } finally {
+        await page.close();
+        home.done();
+      }
+    });

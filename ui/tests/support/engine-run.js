@@ -18,8 +18,8 @@ const MODULES = path.join(BUILD, 'engine', 'modules.txt');
 // The dashboards and the crawl's news ask the engine for the search
 // engine's news unprompted: in a page test they ask a closed loopback port,
 // never the internet (a test of the news names its own stand-in).
-const NEWS_CLOSED = Object.fromEntries(
-    ['ZELTO_NEWS_STATUS_URL', 'ZELTO_NEWS_BLOG_URL', 'ZELTO_NEWS_DOCS_URL'].map(
+const NEWS_CLOSED =
+    Object.fromEntries(['ZELTO_NEWS_STATUS_URL', 'ZELTO_NEWS_BLOG_URL', 'ZELTO_NEWS_DOCS_URL'].map(
         (name) => [name, 'http://127.0.0.1:9']));
 
 // Throws, naming it, when a module the build makes is missing from the
@@ -43,7 +43,7 @@ function engineFolders(prefix) {
   checkModules();
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
   guard.removeAtEnd(dir);
-  const env = Object.assign({}, process.env, {
+  const env = Object.assign({}, process.env, NEWS_CLOSED, {
     ZELTO_DATA: path.join(dir, 'data'),
     ZELTO_RUNS: path.join(dir, 'runs'),
     HOME: dir,
@@ -59,7 +59,7 @@ function engineFolders(prefix) {
     // No page test judges page speed: the crawls they start run without
     // Lighthouse (seconds of Chrome a page), whatever words they are given.
     ZELTO_LIGHTHOUSE: 'off',
-  }, NEWS_CLOSED);
+  });
   fs.mkdirSync(env.XDG_RUNTIME_DIR, {mode: 0o700});
   fs.mkdirSync(env.ZELTO_DATA);
   fs.mkdirSync(env.ZELTO_RUNS);

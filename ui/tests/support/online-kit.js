@@ -58,13 +58,13 @@ function register(test) {
 function home(online) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-online-home-'));
   guard.removeAtEnd(folder);
-  const env = Object.assign(homeEnv(folder), {
+  const env = Object.assign(homeEnv(folder), NEWS_CLOSED, {
     ZELTO_HOME: path.join(BUILD, 'engine'),
     ZELTO_DATA: path.join(folder, 'data'),
     ZELTO_RUNS: path.join(folder, 'runs'),
     ZELTO_SECRETS_FILE: '1',
     ZELTO_ENDPOINT_ZELTO_ONLINE: online.base,
-  }, NEWS_CLOSED);
+  });
   fs.mkdirSync(env.ZELTO_DATA, {recursive: true});
   fs.mkdirSync(env.ZELTO_RUNS, {recursive: true});
   // An engine request the page started may still be writing as the page
