@@ -10,7 +10,7 @@
 
 const base = window.ZeltoPets;
 if (!base) return;
-const {px, V} = base;
+const {drawnPx, V} = base;
 
 // The widest share of the window the column takes.
 const CLEAR_MAX = 0.5;
@@ -44,8 +44,8 @@ function restingBox(p) {
     const part = V.el && V.el.querySelector(sel);
     return part && !part.hidden ? part.offsetWidth : 0;
   };
-  const w = Math.max(px(), shown('.npbar'), shown('.nppill')) * zoom;
-  const h = 1.1 * px() * zoom;
+  const w = Math.max(drawnPx(), shown('.npbar'), shown('.nppill')) * zoom;
+  const h = 1.1 * drawnPx() * zoom;
   return {
     x: window.innerWidth - p.right * zoom - w,
     y: window.innerHeight - p.bottom * zoom - h,

@@ -43,6 +43,10 @@ const SIZES = [
   ['Colossal', 320],
 ];
 const SIZE_DEFAULT = 3;
+// In a main window at most this wide, the pet in the window is drawn this
+// wide, whatever its size.
+const SMALL_WINDOW = 760;
+const SMALL_WINDOW_PET = 60;
 const KEYS = [
   ['alt', 'Option P', 'Alt P'],
   ['alt-shift', 'Option Shift P', 'Alt Shift P'],
@@ -157,6 +161,10 @@ function keyName(id) {
   return mac() ? k[1] : k[2];
 }
 function px() { return SIZES[S.size()][1]; }
+// The width the pet is drawn at where it stands now.
+function drawnPx() {
+  return !IN_PET_WINDOW && window.innerWidth <= SMALL_WINDOW ? SMALL_WINDOW_PET : px();
+}
 function desktopOK() {
   const b = bridge();
   return !IN_PET_WINDOW && !window.ZELTO_ONLINE && !!b;
@@ -346,7 +354,7 @@ function buildWindowPet() {
     wireDrag(el);
   }
   V.el = el;
-  const size = px();
+  const size = drawnPx();
   const name = (PETS.find(([k]) => k === S.pet()) || PETS[0])[1];
   el.className = [
     still() ? 'still' : '', S.hidden() ? 'gone' : '', S.bar() === 'always' ? 'barall' : ''
@@ -404,7 +412,9 @@ function toolbar() {
 
 function placeWindowPet() {
   if (!V.el) return;
-  const p = place(S.pos(), px(), window.innerWidth, window.innerHeight);
+  const size = drawnPx();
+  V.el.style.setProperty('--pet', `${size}px`);
+  const p = place(S.pos(), size, window.innerWidth, window.innerHeight);
   V.el.style.right = `${p.right}px`;
   V.el.style.bottom = `${p.bottom}px`;
   V.el.classList.toggle('left', p.left);
@@ -773,6 +783,7 @@ window.ZeltoPets = {
   S,
   keyName,
   px,
+  drawnPx,
   desktopOK,
   on,
   event,

@@ -69,3 +69,40 @@ test(
       assert.deepEqual(problems, []);
       await page.close();
     });
+
+// The window's width, the pet's size (Big, 128 px, is the default) and the
+// width its body is drawn at.
+const DRAWN_WIDTHS = [
+  {width: 1440, scale: null, drawn: 128},
+  {width: 760, scale: null, drawn: 60},
+  {width: 761, scale: '6', drawn: 320},
+  {width: 660, scale: '6', drawn: 60},
+  {width: 1000, scale: '0', drawn: 56},
+];
+
+test(
+    'in a window at most 760 px wide the pet is drawn 60 px wide, whatever its size', {skip},
+    async () => {
+      const {page, problems} = await browser.page(loadFixture(DEMO));
+      await page.waitForFunction(() => window.App && window.App.loaded && window.ZeltoPets);
+      await page.evaluate(() => {
+        localStorage.setItem('zelto-pet-where', 'window');
+        window.ZeltoPets.set('zelto-pet', 'head');
+      });
+      await page.waitForSelector('#npet .npbody svg');
+      for (const row of DRAWN_WIDTHS) {
+        await page.evaluate((scale) => window.ZeltoPets.set('zelto-pet-scale', scale), row.scale);
+        await page.setViewportSize({width: row.width, height: 900});
+        await page.waitForFunction((w) => window.innerWidth === w, row.width);
+        await page.evaluate(() => new Promise((ok) => requestAnimationFrame(() => ok())));
+        const drawn = await page.evaluate(() => {
+          const body = document.querySelector('#npet .npbody').getBoundingClientRect();
+          return {w: Math.round(body.width), h: Math.round(body.height)};
+        });
+        assert.deepEqual(
+            drawn, {w: row.drawn, h: Math.round(row.drawn * 1.1)},
+            `${row.width} px wide, size ${row.scale}`);
+      }
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
