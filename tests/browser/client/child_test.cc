@@ -16,6 +16,7 @@
 #include "core/http_async.h"
 #include "fixture_server.h"
 #include "folders/paths/paths.h"
+#include "proc_file.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -30,8 +31,7 @@ using zelto::testkit::FixtureServer;
 using zelto::testkit::ServerOptions;
 
 bool alive(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), {});
+  const std::string text = zelto::testkit::proc_text("/proc/" + std::to_string(pid) + "/stat");
   if (text.empty()) return false;
   auto close = text.rfind(')');
   return close != std::string::npos && text.size() > close + 2 && text[close + 2] != 'Z';

@@ -27,6 +27,7 @@
 #include "bot_lists.h"
 #include "core/sqlite.h"
 #include "port_wait.h"
+#include "proc_file.h"
 #include "share_standin_process.h"
 #include "shell/process.h"
 #include "xvfb_window.h"
@@ -38,6 +39,7 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 using sql::Db;
 using sql::OpenOptions;
+using zelto::testkit::proc_text;
 
 constexpr const char* kScreens[] = {"home",           "new-crawl",
                                     "live",           "overview",
@@ -176,17 +178,6 @@ Walk run_walk(const fs::path& root, const std::string& mode,
   ended = true;
   if (helper.joinable()) helper.join();
   return walk;
-}
-
-// A file of /proc, empty when its process has gone: a process that ends
-// between the file's opening and its reading makes the read fail ("No such
-// process"), which a busy computer, its processes coming and going, does.
-std::string proc_text(const fs::path& file) {
-  try {
-    return read_text(file);
-  } catch (const std::exception&) {
-    return "";
-  }
 }
 
 // The parent of a process, 0 when it has gone.

@@ -1,5 +1,6 @@
 #include "chrome_job.h"
 
+#include "proc_file.h"
 #include "scratch_folder.h"
 
 #include <fcntl.h>
@@ -37,8 +38,7 @@ struct Stat {
 };
 
 std::optional<Stat> read_stat(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), {});
+  const std::string text = zelto::testkit::proc_text("/proc/" + std::to_string(pid) + "/stat");
   auto close = text.rfind(')');
   if (close == std::string::npos || text.size() < close + 4) return std::nullopt;
   std::istringstream rest(text.substr(close + 2));
@@ -94,9 +94,8 @@ int child_named(int parent, const std::string& name) {
   for (int pid : all_pids()) {
     auto s = read_stat(pid);
     if (!s || s->ppid != parent) continue;
-    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
-    std::string comm;
-    std::getline(in, comm);
+    std::string comm = zelto::testkit::proc_text("/proc/" + std::to_string(pid) + "/comm");
+    if (!comm.empty() && comm.back() == '\n') comm.pop_back();
     if (comm == name) return pid;
   }
   return 0;
