@@ -155,8 +155,13 @@ test(
               document.querySelector('#studio .ov'),
           null, {timeout: 240000});
       await settled(page);
+      // Only what took the keyboard from the live screen counts: Home drawn
+      // again by a late answer before the crawl started gives its own
+      // heading the keyboard back, as any screen drawn again does.
       const focused = await page.evaluate(() => window.__focused);
-      const after = focused.filter((f) => !f.live);
+      const live = focused.findLastIndex((f) => f.live);
+      assert.ok(live >= 0, 'the live screen took the keyboard');
+      const after = focused.slice(live + 1);
       assert.ok(after.length > 0, 'the Overview took the keyboard');
       for (const f of after)
         assert.ok(
