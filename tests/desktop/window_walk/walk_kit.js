@@ -84,18 +84,32 @@
   // gives the program's window the keyboard, clicks the page at x, y (in
   // the units of the page's boxes) when they are given (a click the page
   // ignores, such as on the toolbar's title; without them the key goes to
-  // the element the page has focused),
-  // then presses the key; the wait ends as the page sees the key let go.
+  // the element the page has focused), then presses the key; the wait ends
+  // as the page sees the key let go. The click is sent alone, and the key
+  // once the page has seen it: the window's web view queues pointer and
+  // key events apart, so a key sent with the click can reach the page
+  // before the click does (and the click then closes what the key opened).
   const keysUp = [];
+  const pointersUp = [];
   document.addEventListener('keyup', (ev) => keysUp.push(ev.code), true);
+  window.addEventListener('pointerup', () => pointersUp.push(Date.now()), true);
   let presses = 0;
-  async function pressKey(key, code, x, y) {
-    const before = keysUp.length;
+  async function send(press) {
     presses += 1;
-    const scale = windowScale();
-    const press = x === undefined ? { key } :
-      { key, x: Math.round(x * scale), y: Math.round(y * scale) };
     await Z.invoke('selftest_snapshot', { name: `press-${presses}`, html: JSON.stringify(press) });
+  }
+  async function pressKey(key, code, x, y) {
+    if (x !== undefined) {
+      const clicked = pointersUp.length;
+      const scale = windowScale();
+      const at = { x: Math.round(x * scale), y: Math.round(y * scale) };
+      if (at.x < 0 || at.y < 0 || at.x >= window.innerWidth || at.y >= window.innerHeight)
+        throw new Error(`the point ${at.x}, ${at.y} to click before ${key} is outside the window`);
+      await send(Object.assign({ key: '' }, at));
+      await until(() => pointersUp.length > clicked, 'the page to see the click before ' + key);
+    }
+    const before = keysUp.length;
+    await send({ key });
     await until(() => keysUp.slice(before).includes(code), 'the page to see ' + key);
   }
 

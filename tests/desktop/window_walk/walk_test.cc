@@ -1156,9 +1156,10 @@ std::vector<std::string> key_sender_environment(const XServer& x) {
 }
 
 // What the tour asks of the keyboard: each snapshot "press-<n>" names a
-// key and a point of the page; the program's window is given the keyboard
-// with a click there, then the key is pressed with xdotool on the
-// program's own X display. What xdotool said goes into `said`.
+// point of the page to click or a key (empty for a click alone); the
+// program's window is given the keyboard, clicked there, and the key is
+// pressed with xdotool on the program's own X display. What xdotool said
+// goes into `said`.
 Beside press_keys(std::vector<std::string>& said) {
   return [&said](pid_t pid, const Walk& w, const std::atomic<bool>& ended) {
     for (int n = 1; !ended;) {
@@ -1182,7 +1183,7 @@ Beside press_keys(std::vector<std::string>& said) {
           "w=$(xdotool search --onlyvisible --classname zelto-app | head -1) && "
           "xdotool windowfocus --sync \"$w\" && "
           "{ [ -z \"$1\" ] || xdotool mousemove --window \"$w\" \"$1\" \"$2\" click 1; } && "
-          "xdotool key \"$3\"",
+          "{ [ -z \"$3\" ] || xdotool key \"$3\"; }",
           "sh",
           click ? std::to_string(press["x"].get<int>()) : "",
           click ? std::to_string(press["y"].get<int>()) : "",

@@ -78,15 +78,17 @@
       return window.innerWidth > 0 && box.width > 0 && box.left >= 0 && box.right <= windowEdge();
     };
     await until(inside, 'the window to be shown with its status bar');
-    const r = $('#st-mode').getBoundingClientRect();
-    const x = r.left + Math.min(10, r.width / 2);
-    const y = r.top + r.height / 2;
+    // The status bar's mode, measured at each press: the text size moves it.
+    const press = (key, code) => {
+      const r = $('#st-mode').getBoundingClientRect();
+      return pressKey(key, code, r.left + Math.min(10, r.width / 2), r.top + r.height / 2);
+    };
     // The size an earlier walk chose is kept: Ctrl+0 goes back to 100 %.
-    await pressKey('ctrl+0', 'Digit0', x, y);
+    await press('ctrl+0', 'Digit0');
     await until(() => window.ZeltoDesign.zoom() === 1, 'the text size at 100 %');
     for (let i = 0; i < 4 && window.ZeltoDesign.zoom() < 1.2; i++) {
       const before = window.ZeltoDesign.zoom();
-      await pressKey('ctrl+equal', 'Equal', x, y);
+      await press('ctrl+equal', 'Equal');
       await until(() => window.ZeltoDesign.zoom() !== before, 'a bigger text size');
     }
     report.zoom = window.ZeltoDesign.zoom();
