@@ -104,7 +104,7 @@ async function cutOff() {
 // journal it leaves.
 async function killInsideAWrite(run) {
   const db = path.join(suite.folders.env.ZELTO_RUNS, run, 'crawl.sqlite');
-  const writer = groups.start('/usr/bin/python3', [HOLD_WRITE, db, WRITE], process.env);
+  const writer = groups.start('/usr/bin/python3', [HOLD_WRITE, db, WRITE, 'rollback'], process.env);
   while (!/^holding$/m.test(writer.text())) {
     const end = await Promise.race([writer.ended, new Promise((r) => setTimeout(r, 20))]);
     if (typeof end === 'string') throw new Error(`The writer could not hold its write: ${end}`);
