@@ -347,31 +347,12 @@ function onUp() {
     paint();
 }
 
-// A late redraw waits while a press on the studio is held: drawn between
-// the press and the release it would take the pressed button away, and
-// the click with it. It is drawn once the click has landed.
-let pressed = false;
-let redrawHeld = false;
-
-function release() {
-    if (!pressed) return;
-    pressed = false;
-    if (!redrawHeld) return;
-    redrawHeld = false;
-    setTimeout(redraw, 0);
-}
-
 window.addEventListener('pointerdown', (ev) => {
     if (!studioEl || !studioEl.contains(ev.target)) return;
-    pressed = true;
     onDown(ev);
 });
 window.addEventListener('pointermove', onMove);
-window.addEventListener('pointerup', () => {
-    onUp();
-    release();
-});
-window.addEventListener('pointercancel', release);
+window.addEventListener('pointerup', onUp);
 
 // ---- Library ---------------------------------------------------------------
 
@@ -549,14 +530,13 @@ function paint() {
 // Late property data draws the dashboards again where the studio shows
 // them, never over another screen chosen since, nor over the reading of the
 // user's own dashboards: the view would offer Make Your Own as if there
-// were none, and the read paints once it ends. A press held on the studio
-// holds it until the click has landed.
+// were none, and the read paints once it ends. A press held waits for its
+// click to land (K.afterPress).
 function redraw() {
+          K.afterPress(redrawShown, redraw); }
+
+function redrawShown() {
           if (D.mine === null) return;
-          if (pressed) {
-            redrawHeld = true;
-            return;
-          }
           if (studioEl && studioEl.querySelector(':scope > .dashv')) paint();
 }
 

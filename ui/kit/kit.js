@@ -2,7 +2,7 @@
 // as `K`: constants, storage, escaping and the DOM builders K.el and K.svg.
 // The kit's other files beside it add to `K`, loaded in this order:
 // builders.js, words.js, crawls.js, urls.js, files.js, library.js,
-// overlays.js, focus-hold.js, tables.js.
+// overlays.js, focus-hold.js, press-hold.js, field-place.js, tables.js.
 //
 // Every builder returns nodes; the caller places them and then calls the
 // matching wiring function (K.wire, K.wireTable, K.wireUrls, K.wireFilter)

@@ -240,7 +240,7 @@ async function readConnections(kind, host) {
     }
   }
   conn = {host, status, kept};
-  if (shown(kind, host)) paintFromMemory(kind, host);
+  paintLate(kind, host);
 }
 
 // Opens Connections on the Google card for the property, and reads the
@@ -849,6 +849,14 @@ function paintFromMemory(kind, host) {
   if (r) paint(kind, host, monthsBody(kind, host, r));
 }
 
+// A late answer draws the view again while it is shown, once a press held
+// on it has landed.
+function paintLate(kind, host) {
+  K.afterPress(() => {
+    if (shown(kind, host)) paintFromMemory(kind, host);
+  }, `gd-${kind}`);
+}
+
 async function drawMonths(kind) {
   const host = hostOf();
   const v = VIEWS[kind];
@@ -867,6 +875,8 @@ async function drawMonths(kind) {
       drawMonths(kind);
       return;
     }
+    paintLate(kind, host);
+    return;
   }
   paintFromMemory(kind, host);
 }

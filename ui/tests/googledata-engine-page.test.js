@@ -11,6 +11,8 @@ const path = require('node:path');
 const {openBrowser, CHROMIUM} = require('./support/browser');
 const {answerWith, missing} = require('./support/engine-host');
 const {sharedHost} = require('./support/shared-crawl');
+const {settled} = require('./support/settle');
+const {hold} = require('./support/held-answer');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
@@ -156,3 +158,34 @@ test('the period, the comparison and the report keep the keyboard', {skip}, asyn
     await page.close();
   }
 });
+
+// Each drawing of the section reads the connections again, and their answer
+// draws it anew. Landing between the press of Space on the comparison's box
+// and its release, it took the box away: the box was never ticked off.
+test(
+    'a late answer landing while Space is held on the comparison keeps the key', {skip},
+    async () => {
+      const {page, problems} = await openSection({'zelto-sc-months': '1', 'zelto-sc-cmp': '1'});
+      try {
+        await settled(page);
+        await hold(page, 'connections', ['status']);
+        await page.evaluate(() => window.ZeltoGoogleData.draw('sc'));
+        await page.waitForFunction(() => window.__held.asked > 0);
+        await page.focus('#studio [data-gd-cmp="sc"]');
+        await page.keyboard.down('Space');
+        await page.evaluate(() => window.__held.go());
+        await settled(page);
+        await page.keyboard.up('Space');
+        await settled(page);
+        const box = await page.$eval(
+            '#studio [data-gd-cmp="sc"]',
+            (el) => ({checked: el.checked, focused: el === document.activeElement}));
+        assert.deepEqual(box, {checked: false, focused: true}, 'Space ticks the box off');
+        assert.ok(
+            await page.$('#studio [data-gd-source="sc"]'),
+            'the held answer is drawn once the key is released');
+        assert.deepEqual(problems, []);
+      } finally {
+        await page.close();
+      }
+    });

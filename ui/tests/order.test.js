@@ -24,6 +24,7 @@ const SCRIPTS = [
   'kit/library',
   'kit/overlays',
   'kit/focus-hold',
+  'kit/press-hold',
   'kit/field-place',
   'kit/tables',
   'kit/finding-table',
