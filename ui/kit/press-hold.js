@@ -14,7 +14,7 @@
 const K = window.K;
 
 // The keys a control acts on at their release.
-const RELEASE_KEYS = new Set([' ', 'Spacebar']);
+const RELEASE_KEYS = new Set([' ']);
 
 let pointer = false;
 let key = false;

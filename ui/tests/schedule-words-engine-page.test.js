@@ -60,6 +60,17 @@ function soon() {
   return `${String(d.getHours()).padStart(2, '0')}:${String(d.getMinutes()).padStart(2, '0')}`;
 }
 
+// The weekdays (Monday first) the weekly schedule may fall on: not those the
+// tests save a schedule on.
+const WEEKLY_DAYS = [0, 2, 4, 5, 6];
+
+// A weekday other than today's, so that the weekly schedule at 06:00 is
+// never the one due within the hour, whatever day and hour the test runs.
+function notToday() {
+  const today = (new Date().getDay() + 6) % 7;
+  return WEEKLY_DAYS.find((d) => d !== today);
+}
+
 test.before(async () => {
   if (skip) return;
   host = await sharedHost('demo');
@@ -69,7 +80,7 @@ test.before(async () => {
     host: key,
     kind: 'crawl',
     every: 'weekly',
-    day: 0,
+    day: notToday(),
     time: '06:00',
     url: host.start,
     args: [host.start, '--max=5'],
