@@ -171,24 +171,27 @@ inline std::vector<std::string> ordinary_names(std::string prefix, std::size_t c
 // these tests measure take 25 to 500 times longer.
 inline constexpr double kAtMostSlower = 4;
 
-// How many times longer `built` takes than `ordinary`, each the shortest of
-// `rounds` runs taken in turn, so that a busy machine slows both alike.
-// Reading names built to collide through a hash index costs the square of
-// their number, through a sound one about what ordinary names cost.
+// How many times longer `built` takes than `ordinary`: the median, over
+// `rounds` rounds, of the two timed one just after the other, so that a
+// machine whose load rises and falls slows each pair alike. Reading names
+// built to collide through a hash index costs the square of their number,
+// through a sound one about what ordinary names cost.
 inline double slowdown(const std::function<void()>& built, const std::function<void()>& ordinary,
-                       int rounds = 3) {
+                       int rounds = 5) {
   using Clock = std::chrono::steady_clock;
   auto timed = [](const std::function<void()>& fn) {
     const auto start = Clock::now();
     fn();
     return std::chrono::duration<double>(Clock::now() - start).count();
   };
-  double best_built = 1e300, best_ordinary = 1e300;
+  std::vector<double> ratios;
   for (int i = 0; i < rounds; ++i) {
-    best_ordinary = std::min(best_ordinary, timed(ordinary));
-    best_built = std::min(best_built, timed(built));
+    const double took_ordinary = timed(ordinary);
+    ratios.push_back(timed(built) / std::max(took_ordinary, 1e-6));
   }
-  return best_built / std::max(best_ordinary, 1e-6);
+  const auto middle = ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2);
+  std::nth_element(ratios.begin(), middle, ratios.end());
+  return *middle;
 }
 
 }  // namespace zelto::testkit
