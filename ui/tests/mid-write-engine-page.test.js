@@ -18,6 +18,7 @@ const {CHROMIUM} = require('./support/browser');
 const {ROOT, BRIDGE, runEngine, nextSecond} = require('./support/engine-run');
 const {ownSiteSuite, answerWith, missing} = require('./support/engine-host');
 const {shootSizes, AT_960} = require('./support/shots');
+const {settled} = require('./support/settle');
 const {within, processGroups, crawlsOf, overviewBanner} = require('./support/killed-jobs');
 
 const CALL_TOOL = path.join(ROOT, 'tests', 'front', 'mcp', 'node', 'call_tool.mjs');
@@ -101,8 +102,11 @@ async function cutOff() {
 }
 
 // A writer of the crawl's store killed inside its transaction: the hot
-// journal it leaves.
-async function killInsideAWrite(run) {
+// journal it leaves. With a window open, the window's answers come first: a
+// read of the crawl it asked for would wait out the write and roll the
+// journal back as soon as the writer is killed.
+async function killInsideAWrite(run, page) {
+  if (page) await settled(page);
   const db = path.join(suite.folders.env.ZELTO_RUNS, run, 'crawl.sqlite');
   const writer = groups.start('/usr/bin/python3', [HOLD_WRITE, db, WRITE, 'rollback'], process.env);
   while (!/^holding$/m.test(writer.text())) {
@@ -174,14 +178,14 @@ test(
       await page.waitForFunction(() => window.App && window.App.loaded);
       await page.waitForFunction(() => !document.getElementById('toast').hidden);
       assert.ok(!fs.existsSync(path.join(suite.folders.env.ZELTO_RUNS, run, 'job.json')));
-      journal = await killInsideAWrite(run);
+      journal = await killInsideAWrite(run, page);
       await page.evaluate(() => window.loadSites());
       const runs = await page.evaluate(
           () => window.App.sites.flatMap((s) => s.crawls.map((c) => `${c.run} ${c.state}`)));
       assert.ok(runs.includes(`${run} interrupted`), `the window lists ${JSON.stringify(runs)}`);
       assert.ok(!fs.existsSync(journal), 'the run list rolled the journal back');
 
-      journal = await killInsideAWrite(run);
+      journal = await killInsideAWrite(run, page);
       const banner = await overviewBanner(page, run);
       assert.equal(banner.status, 'interrupted', JSON.stringify(banner));
       assert.match(banner.text, /did not reach its end/);
