@@ -67,6 +67,11 @@ function watch() {
   }, true);
   window.addEventListener('pointerup', releasePointer, true);
   window.addEventListener('pointercancel', releasePointer, true);
+  // A press whose release went elsewhere (a scroll bar's, which the page
+  // may not be told of): the pointer moves with no button down.
+  window.addEventListener('pointermove', (ev) => {
+    if (pointer && ev.buttons === 0) releasePointer();
+  }, true);
   window.addEventListener('keydown', (ev) => {
     if (RELEASE_KEYS.has(ev.key)) key = true;
   }, true);
