@@ -57,6 +57,30 @@ function runFixtures(dir, tmp) {
   });
 }
 
+// The guards' watchers of the fixture files run with `tmp` their temporary
+// folder: a file the runner killed is cleaned up after by its watcher,
+// which ends once it has removed the file's folders.
+function watchersOf(tmp) {
+  const own = `TMPDIR=${tmp}`;
+  const out = [];
+  for (const pid of fs.readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
+    try {
+      const args = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
+      if (args[1] !== GUARD || args[2] !== 'watch') continue;
+      if (fs.readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(own)) out.push(pid);
+    } catch (e) {
+      // The process ended meanwhile.
+    }
+  }
+  return out;
+}
+
+// Resolves once no watcher of the fixtures runs, or after RUN_LIMIT_MS.
+async function watchersEnded(tmp) {
+  const until = Date.now() + RUN_LIMIT_MS;
+  while (watchersOf(tmp).length && Date.now() < until) await new Promise((r) => setTimeout(r, 100));
+}
+
 // What a process is, for a failure's message.
 function described(pid) {
   try {
@@ -68,13 +92,14 @@ function described(pid) {
 
 test(
     'a file past its limit and a file left open both end, and nothing they started outlives them',
-    {skip, timeout: RUN_LIMIT_MS + 60000}, async () => {
+    {skip, timeout: 2 * RUN_LIMIT_MS + 60000}, async () => {
       const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-file-end-'));
       guard.removeAtEnd(dir);
       // Short, as the sockets the fixtures' browser makes under it must be.
       const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'zfe-'));
       guard.removeAtEnd(tmp);
       const run = await runFixtures(dir, tmp);
+      await watchersEnded(tmp);
       // What the run left: every process this file started, the runner's
       // and the fixtures' alike, carries its mark.
       const left = startedBy(process.pid, guard.mark, guard.own).map(described);
