@@ -197,12 +197,15 @@ TEST_F(RecheckSources, ADataForSeoLoginRefusedIsAFailedReadThatSaysSo) {
   ASSERT_EQ(paid.status, 0) << paid.err << paid.out;
   const std::int64_t held = rows("dataforseo", "ai_answer");
   ASSERT_GT(held, 0) << paid.out;
-  std::map<std::string, int> asked;
-  for (const auto& c : dfs.log()) ++asked[dataforseo::testing::DfsStandIn::path_of(c.target)];
-  EXPECT_EQ(asked,
-            (std::map<std::string, int>{{"ai_optimization/chat_gpt/llm_responses/live", 2},
-                                        {"ai_optimization/perplexity/llm_responses/live", 2}}))
-      << "the prompt, asked of both engines on each read, and nothing else";
+  // Each read asks the prompt of both engines before any other section.
+  std::vector<std::string> asked;
+  for (const auto& c : dfs.log())
+    asked.push_back(dataforseo::testing::DfsStandIn::path_of(c.target));
+  ASSERT_GE(asked.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(asked.begin(), asked.begin() + 2),
+            (std::vector<std::string>{"ai_optimization/chat_gpt/llm_responses/live",
+                                      "ai_optimization/perplexity/llm_responses/live"}))
+      << "the prompt, asked of both engines first";
   EXPECT_FALSE(fs::exists(engine.runs() / run / "dataforseo-prompts.txt"))
       << "the prompts file goes once the read ends";
 

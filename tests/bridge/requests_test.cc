@@ -312,9 +312,8 @@ TEST(Tracker, OtherServicesAndBadInputAreRefusedWithASentence) {
 namespace zelto::testing {
 namespace {
 
-// "dataforseo estimate SITE" prices a crawl's run under the chosen cap
-// over the site's kept prompts; "prompts" keeps them. Without prompts a
-// crawl asks DataForSEO nothing, and the estimate says so.
+// "dataforseo estimate SITE" prices a run of the crawl form's defaults under
+// the chosen cap over the site's kept prompts; "prompts" keeps them.
 TEST(DataForSeo, EstimateAnswersTheRecordUnderTheChosenCap) {
   Engine engine;
   engine.env()["ZELTO_SECRETS_FILE"] = "1";
@@ -323,12 +322,10 @@ TEST(DataForSeo, EstimateAnswersTheRecordUnderTheChosenCap) {
     int status;
     const char* said;  // or the start of the error
   };
-  const std::string nothing =
-      "nothing to pay for: with no AI prompts and no tracked searches, DataForSEO is not asked "
-      "anything";
   const Case cases[] = {
-      {R"({"cap": 2})", 0, nothing.c_str()},
-      {"", 0, nothing.c_str()},
+      {R"({"cap": 2})", 0,
+       "up to about $1.00, rounded up to be safe; never more than your cap of $2.00"},
+      {"", 0, "up to about $1.00, rounded up to be safe; never more than your cap of $1.00"},
       {R"({"cap": "x"})", 1, "The DataForSEO cost cap must be a number of US dollars"},
       {"[1]", 1, "The DataForSEO estimate's input is not JSON"},
   };
@@ -338,8 +335,7 @@ TEST(DataForSeo, EstimateAnswersTheRecordUnderTheChosenCap) {
     if (k.status == 0) {
       json e = json::parse(a.out)["estimate"];
       EXPECT_EQ(e["said"], k.said);
-      EXPECT_EQ(e["rows"].size(), 0u);
-      EXPECT_EQ(e["rounded"], 0.0) << "nothing asked costs nothing";
+      EXPECT_EQ(e["rows"].size(), 5u);
     } else {
       EXPECT_EQ(a.err.rfind(k.said, 0), 0u) << a.err;
     }
@@ -360,12 +356,10 @@ TEST(DataForSeo, PromptsAreKeptPerSiteAndPriced) {
   EXPECT_EQ(a["prompts"].size(), 20u);
   EXPECT_EQ(a["prompts"][0], "prompt 0");
   EXPECT_EQ(a["warning"], "Only the first 20 of your 23 prompts are kept: a run asks at most 20.");
-  EXPECT_EQ(a["estimate"]["rows"].size(), 2u) << "both AI engines are priced, nothing else";
+  EXPECT_EQ(a["estimate"]["rows"].size(), 7u) << "both AI engines are priced";
   json est = json::parse(engine.run({"dataforseo", "estimate", "shop.test"}, "").out);
   EXPECT_EQ(est["prompts"], a["prompts"]) << "the host is kept in its bare form";
-  EXPECT_EQ(est["estimate"]["rows"][0]["calls"], 20);
-  EXPECT_EQ(est["estimate"]["said"],
-            "up to about $1.00, rounded up to be safe; never more than your cap of $1.00");
+  EXPECT_EQ(est["estimate"]["rows"][5]["calls"], 20);
   EXPECT_EQ(json::parse(engine.run({"dataforseo", "get", "other.test"}).out)["prompts"].size(), 0u);
   json cleared = json::parse(engine.run({"dataforseo", "prompts", "shop.test"}, "\n  \n").out);
   EXPECT_TRUE(cleared["prompts"].empty());

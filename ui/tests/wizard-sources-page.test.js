@@ -44,9 +44,7 @@ test(
     'DataForSEO is offered with a crawl: Connect… without a key, the switch with one', {skip},
     async () => {
       const none = await toChecks(fixture());
-      assert.match(
-          await stage(none.page),
-          /DataForSEOChatGPT and Perplexity answers to your prompts.*Connect…/);
+      assert.match(await stage(none.page), /DataForSEOGoogle and Bing index checks.*Connect…/);
       assert.doesNotMatch(await stage(none.page), /later version of Zelto/);
       await none.page.close();
       const {page, problems} = await toChecks(
@@ -61,9 +59,7 @@ test(
     'DataForSEO, once the engine asks it: connect without a key, the not-yet state with one',
     {skip}, async () => {
       const none = await toChecks(fixture(), ['dataforseo']);
-      assert.match(
-          await stage(none.page),
-          /DataForSEOChatGPT and Perplexity answers to your prompts.*Connect…/);
+      assert.match(await stage(none.page), /DataForSEOGoogle and Bing index checks.*Connect…/);
       await none.page.close();
 
       const keyed = await toChecks(

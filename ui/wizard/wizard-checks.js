@@ -17,7 +17,7 @@ const CHROME_MISSING = 'Google Chrome was not found on this computer.';
 const NODE_MISSING = 'Node.js was not found on this computer.';
 const OLLAMA_MISSING = 'Ollama is not running on this computer.';
 const DFS_LINE =
-    'ChatGPT and Perplexity answers to your prompts, and the status of the site\'s pages they cite. Pay per request, with your own account.';
+    'Google and Bing index checks of the key HTML pages, copies of their text on other sites, the brand\'s search and business listing, and ChatGPT and Perplexity answers to your prompts. Pay per request, with your own account.';
 const PROMPTS_MAX = 20;
 // The pages the Lighthouse step measures when New Crawl sets no limit.
 const LIGHTHOUSE_PAGES = 25;

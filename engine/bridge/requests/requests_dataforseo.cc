@@ -1,7 +1,7 @@
 // "dataforseo get|estimate|prompts SITE": New Crawl's DataForSEO block.
 //   get       {"connected": a login is stored, "prompts": the site's kept prompts}
-//   estimate  input {"cap": D}: what a crawl's run over the site's kept
-//             prompts may cost, with the prompts
+//   estimate  input {"cap": D}: what a run of the crawl form's defaults over
+//             the site's kept prompts may cost, with the prompts
 //   prompts   input the prompts, one a line: kept for the site (20 at most),
 //             answered as estimate, with a warning when some were left out
 // The estimate comes from the learned prices or the price list; nothing is
@@ -19,6 +19,7 @@ namespace zelto::bridge {
 namespace {
 
 constexpr double DEFAULT_CAP = 1.0;
+constexpr long long KEY_PAGES = 20;
 
 double cap_of(const std::string& input) {
   if (input.empty()) return DEFAULT_CAP;
@@ -36,10 +37,10 @@ double cap_of(const std::string& input) {
 
 Json estimate_of(const std::string& host, double cap, const std::string& warning) {
   auto prompts = dataforseo::kept_prompts(host);
-  return Json{
-      {"estimate", dataforseo::dfs_estimate(static_cast<long long>(prompts.size()), cap, 0)},
-      {"prompts", prompts},
-      {"warning", warning}};
+  return Json{{"estimate",
+               dataforseo::dfs_estimate(KEY_PAGES, static_cast<long long>(prompts.size()), cap, 0)},
+              {"prompts", prompts},
+              {"warning", warning}};
 }
 
 }  // namespace

@@ -78,11 +78,11 @@ std::optional<double> unit_price(const Json& learned, std::string_view kind,
 
 // ---- the estimate ---------------------------------------------------------
 
-// The calls, rows, total, safe figure and sentence of a run over `prompts`
-// AI prompts and `searches` tracked searches, under the cap `max_cost`:
-// the calls a run makes, so that the estimate is what a run spends at the
-// prices known. Reads only the learned prices; sends nothing.
-Json dfs_estimate(long long prompts = 0, double max_cost = 1.0, long long searches = 0);
+// The calls, rows, total, safe figure and sentence of a run over `pages`
+// key pages, `prompts` AI prompts and `searches` tracked searches, under the
+// cap `max_cost`. Reads only the learned prices; sends nothing.
+Json dfs_estimate(long long pages = 20, long long prompts = 0, double max_cost = 1.0,
+                  long long searches = 0);
 
 // ---- one run's calls ------------------------------------------------------
 
@@ -158,10 +158,13 @@ std::string keep_prompts(const std::string& host, const std::string& text);
 // The DataForSEO source of the sources command over the run folder `run`:
 // without a stored login (and no replay folder) only the not-connected
 // status is written; else the AI answers with the probe of cited pages,
-// the AI Overview of the tracked searches and the summary run in this
-// order, every paid call through one PaidCalls within --max-cost.
-// The rows are committed after each section, the learned prices kept after
-// the last commit.
+// the AI Overview of the tracked searches (the sections whose rows a check
+// reads, first, so that the cap never leaves them unasked for the others),
+// the index checks of the key pages, the brand search and business
+// listing, the copies check and the summary run in this order, every paid
+// call through one PaidCalls within --max-cost. The rows are committed
+// after each section, replacing the earlier run's where this run was
+// answered, the learned prices kept after the last commit.
 void dataforseo(sql::Db& db, const std::string& run, const Options& a, const sources::Calls& calls);
 
 // The pieces of a text (split after ".", "!" or "?" and the white space

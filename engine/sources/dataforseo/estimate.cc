@@ -12,25 +12,22 @@ namespace {
 constexpr double SMALL_STEP = 0.5;  // below FIVE dollars
 constexpr double LARGE_STEP = 1.0;
 constexpr double FIVE = 5.0;
-constexpr std::string_view NOTHING_ASKED =
-    "nothing to pay for: with no AI prompts and no tracked searches, DataForSEO is not asked "
-    "anything";
 
-long long calls_of(std::string_view kind, long long prompts, long long searches) {
+long long calls_of(std::string_view kind, long long pages, long long prompts, long long searches) {
+  if (kind == "index-google" || kind == "index-bing" || kind == "copies") return pages;
+  if (kind == "brand" || kind == "business") return 1;
   if (kind == "ai-chatgpt" || kind == "ai-perplexity") return prompts;
   if (kind == "ai-overview") return searches * AI_RUNS;
   return 0;
 }
 
-double safe_figure(double total, long long calls) {
-  if (calls == 0) return 0;  // nothing is bought, so nothing is spent
+double safe_figure(double total) {
   double step = total < FIVE ? SMALL_STEP : LARGE_STEP;
   double r = std::ceil(round_half_even(total, 6) / step) * step;
   return r > step ? r : step;
 }
 
 std::string sentence(double rounded, const Json& unknown, std::size_t rows, double cap) {
-  if (rows == 0) return std::string(NOTHING_ASKED);
   if (unknown.size() == rows)
     return "no price known yet (DataForSEO states the cost of each call, and Zelto learns it on "
            "the first run), never more than $" +
@@ -42,14 +39,14 @@ std::string sentence(double rounded, const Json& unknown, std::size_t rows, doub
 
 }  // namespace
 
-Json dfs_estimate(long long prompts, double max_cost, long long searches) {
+Json dfs_estimate(long long pages, long long prompts, double max_cost, long long searches) {
   Json learned = learned_prices();
   Json rows = Json::array();
   Json unknown = Json::array();
   long long calls = 0;
   double total = 0;
   for (const auto& [kind, label] : DFS_KINDS) {
-    long long n = calls_of(kind, prompts, searches);
+    long long n = calls_of(kind, pages, prompts, searches);
     if (n <= 0) continue;
     std::string source;
     auto unit = unit_price(learned, kind, &source);
@@ -69,7 +66,7 @@ Json dfs_estimate(long long prompts, double max_cost, long long searches) {
                         {"source", source}});
     calls += n;
   }
-  double rounded = safe_figure(total, calls);
+  double rounded = safe_figure(total);
   return Json{{"calls", calls},
               {"rows", rows},
               {"total", round_half_even(total, 2)},

@@ -1,12 +1,12 @@
-// The price kinds of a run (the calls whose answers a check reads) with
-// their labels, and DataForSEO's listed prices of each, as read on
-// DFS_LIST_READ.
+// The price kinds of a run with their labels, and DataForSEO's listed
+// prices of each, as read on DFS_LIST_READ.
 #include "dataforseo.h"
 
 namespace zelto::dataforseo {
 
 namespace {
 
+constexpr std::string_view SITE_SEARCH = "Live search with the site: operator, 5 × $0.002";
 constexpr std::string_view AI_ROUGH = "$0.0006 plus the model's cost, a rough figure of ours";
 
 struct Listed {
@@ -15,6 +15,11 @@ struct Listed {
 };
 
 constexpr Listed DFS_LIST[] = {
+    {"index-google", {0.01, SITE_SEARCH}},
+    {"index-bing", {0.01, SITE_SEARCH}},
+    {"copies", {0.02, "Live search, 20 results, quoted: 2 × 5 × $0.002 at most"}},
+    {"brand", {0.002, "Live search, 10 results"}},
+    {"business", {0.0054, "Google My Business Info, Live"}},
     {"ai-chatgpt", {0.03, AI_ROUGH}},
     {"ai-perplexity", {0.015, AI_ROUGH}},
     {"ai-overview",
@@ -30,6 +35,11 @@ const std::string AI_OVERVIEW_LABEL =
 }  // namespace
 
 const std::vector<PriceKind> DFS_KINDS = {
+    {"index-google", "Google searches: is each key page indexed"},
+    {"index-bing", "Bing searches: is each key page indexed"},
+    {"copies", "Google searches for copies of each key page"},
+    {"brand", "Google search for the brand"},
+    {"business", "Google business listing"},
     {"ai-chatgpt", "ChatGPT answers to your prompts"},
     {"ai-perplexity", "Perplexity answers to your prompts"},
     {"ai-overview", AI_OVERVIEW_LABEL},

@@ -1,6 +1,8 @@
-// One DataForSEO run: the login, the site and its brand, the prompts, then
-// the sections whose rows a check reads, in order, each committed when it
-// ends so that paid rows outlive a later failure.
+// One DataForSEO run: the login, the site and its brand, the prompts, the
+// key pages, then the sections in order, each committed when it ends so
+// that paid rows outlive a later failure, and the earlier run's rows
+// replaced by what this run was answered.
+#include <algorithm>
 #include <filesystem>
 
 #include "core/clock.h"
@@ -10,6 +12,7 @@
 #include "core/url_split.h"
 #include "run_state.h"
 #include "sources/client/source_store.h"
+#include "sources/search_console/search_console.h"
 
 namespace zelto::dataforseo {
 
@@ -21,9 +24,10 @@ constexpr std::string_view NOT_CONNECTED =
     "not connected: needs a DataForSEO login (Settings, Connections, SEO Data)";
 constexpr std::string_view REPLAY_PROMPTS = "prompts.txt";
 
-// The sections a run makes, in order: only those whose rows a check
-// reads, so that a run buys nothing that no check, screen or file uses.
-// Each has the word and the name its outcome is kept under.
+// The sections a run makes, in order. The sections whose rows a check
+// reads (the AI answers with the probe of the pages they cite, the AI
+// Overview) come first, so that a cap reached leaves the others unasked,
+// never those. Each has the word and the name its outcome is kept under.
 struct Section {
   void (*make)(RunState&);
   std::string_view word, name;
@@ -32,6 +36,9 @@ constexpr Section SECTIONS[] = {
     {ai_answers, "ai_answers", "AI answers"},
     {probe_cited_pages, "cited", "cited pages"},
     {ai_overview, "ai_overview", "AI Overview"},
+    {index_checks, "index", "index checks of key pages"},
+    {brand_and_business, "brand", "brand search and business listing"},
+    {copies_check, "copies", "copies check"},
 };
 
 // One prompt a line, trimmed, blank lines skipped, repeats kept.
@@ -72,6 +79,13 @@ std::string brand_of(const Options& a, const std::string& host) {
   return host.substr(0, host.find('.'));
 }
 
+std::vector<std::string> key_pages(checks::Crawl& c, long long count) {
+  auto pages = gsc::key_pages(c);
+  auto n = static_cast<std::size_t>(std::max<long long>(0, count));
+  if (pages.size() > n) pages.resize(n);
+  return pages;
+}
+
 // A row that says a call was not answered (a failure, or the cap reached
 // before it was asked), as SQL on the row's data.
 constexpr std::string_view FAILED_ROW =
@@ -102,7 +116,8 @@ struct Kept {
 // key, except where this run has only a failure and the earlier run an
 // answer: that answer was paid for and stays. An earlier row whose key this
 // run did not write stays too, unless this run answered rows of its kind
-// (the prompts or the tracked searches changed). Gives the earlier rows left.
+// (the key pages, prompts or tracked searches changed). Gives the earlier
+// rows left.
 Kept replace_older(sql::Db& db, double started, bool some_failed) {
   const std::string older = "(%.fetched_at IS NULL OR %.fetched_at < ?1)";
   auto of = [](std::string text, std::string_view table) {
@@ -280,10 +295,19 @@ void dataforseo(sql::Db& db, const std::string& run, const Options& a,
   r.host = host;
   r.brand = brand_of(a, host);
   r.prompts = std::move(prompts);
+  r.pages = key_pages(*r.crawl, a.get_int("pages", 20));
   r.replay = replay;
   for (const Section& s : SECTIONS) {
     make_section(r, s);
     db.commit();
+  }
+  // A run whose every call failed brought nothing: the rows it wrote (its
+  // failures, and those it made with no call, such as a page with no
+  // sentence to search) go, so that the crawl holds only what earlier runs
+  // were answered and no check takes the failed read for data.
+  const bool none_answered = paid.calls_answered == 0 && paid.calls_failed > 0;
+  if (none_answered) {
+    db.execute("DELETE FROM source_rows WHERE source='dataforseo' AND fetched_at >= ?", {started});
   }
   const Kept kept = replace_older(db, started, paid.calls_failed > 0);
   summary(r);
@@ -293,7 +317,7 @@ void dataforseo(sql::Db& db, const std::string& run, const Options& a,
   sources::setting(db, "source_dataforseo", line);
   // A run whose every call failed brought nothing: it ends as failed, its
   // line saying why, so no step takes it for a read that went well.
-  if (paid.calls_answered == 0 && paid.calls_failed > 0) {
+  if (none_answered) {
     throw sources::ReadFailed("DataForSEO was not read: " + paid.first_failure + ".");
   }
 }

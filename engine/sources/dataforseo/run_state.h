@@ -1,6 +1,6 @@
 // What the sections of one DataForSEO run share: the crawl database, the
-// options, the client and the paid calls, the site, its brand, the prompts,
-// and the counts the summary reports.
+// options, the client and the paid calls, the site, its brand, the prompts
+// and the key pages, and the counts the summary reports.
 #pragma once
 
 #include <memory>
@@ -13,6 +13,7 @@
 namespace zelto::dataforseo {
 
 inline constexpr std::string_view SOURCE = "dataforseo";
+inline constexpr std::string_view SERP_REGULAR = "serp/google/organic/live/regular";
 inline constexpr std::string_view SERP_ADVANCED = "serp/google/organic/live/advanced";
 inline constexpr std::string_view NO_ANSWER = "no answer";
 
@@ -24,6 +25,7 @@ struct RunState {
   std::unique_ptr<checks::Crawl> crawl;
   std::string site, host, brand;
   std::vector<std::string> prompts;  // as read, before the cut to --max-prompts
+  std::vector<std::string> pages;    // the key pages
   bool replay = false;
   std::size_t answered = 0;        // AI answer calls that gave a non-empty result
   std::size_t searches_asked = 0;  // tracked searches asked for the AI Overview
@@ -36,6 +38,9 @@ struct RunState {
 };
 
 // The sections, in the order a run makes them.
+void index_checks(RunState& r);
+void brand_and_business(RunState& r);
+void copies_check(RunState& r);
 void ai_answers(RunState& r);
 void probe_cited_pages(RunState& r);
 void ai_overview(RunState& r);

@@ -16,9 +16,10 @@ constexpr std::string_view AI_PATHS = "ai_optimization/";
 std::string summary_line(const RunState& r) {
   auto most = static_cast<std::size_t>(std::max<long long>(0, r.a.get_int("max_prompts", 20)));
   std::size_t asked = std::min(r.prompts.size(), most);
-  return r.brand + ", " + std::to_string(asked) + " prompts, " + std::to_string(r.searches_asked) +
-         " tracked searches x " + std::to_string(r.a.get_int("ai_runs", AI_RUNS)) +
-         " with the AI Overview, $" + format_fixed(r.paid.spent, 2) + " spent";
+  return r.brand + ", " + std::to_string(r.pages.size()) + " key pages, " + std::to_string(asked) +
+         " prompts, " + std::to_string(r.searches_asked) + " tracked searches x " +
+         std::to_string(r.a.get_int("ai_runs", AI_RUNS)) + " with the AI Overview, $" +
+         format_fixed(r.paid.spent, 2) + " spent";
 }
 
 // "chat_gpt: M; perplexity: M", in the order the paths first failed.

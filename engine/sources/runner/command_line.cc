@@ -107,9 +107,9 @@ int run_command(int argc, char** argv) {
     return 0;
   }
   if (run == "estimate") {
-    print_line(
-        dumps(dataforseo::dfs_estimate(a.get_int("prompts_count", 0), a.get_float("max_cost", 1.0),
-                                       a.get_int("searches_count", 0))));
+    print_line(dumps(dataforseo::dfs_estimate(a.get_int("pages", 20), a.get_int("prompts_count", 0),
+                                              a.get_float("max_cost", 1.0),
+                                              a.get_int("searches_count", 0))));
     return 0;
   }
   sql::Db db = open_crawl(run);

@@ -5,7 +5,7 @@
 //
 //   bridge -m zelto_sources RUN SOURCE [options]
 //   bridge -m zelto_sources google-signin [CLIENT] [--client FILE]
-//   bridge -m zelto_sources estimate [--prompts-count N] [--searches-count N] …
+//   bridge -m zelto_sources estimate [--pages N] [--prompts-count N] …
 #pragma once
 
 #include <string>

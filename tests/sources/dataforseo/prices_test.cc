@@ -57,7 +57,7 @@ TEST(DataForSeoPrices, AnUnwritableDataFolderIsASentence) {
 TEST(DataForSeoEstimate, WorkedExamplesFromTheList) {
   use_data("estimate-list");
   struct Case {
-    long long prompts;
+    long long pages, prompts;
     double cap;
     long long searches;
     long long calls;
@@ -66,44 +66,41 @@ TEST(DataForSeoEstimate, WorkedExamplesFromTheList) {
     const char* said;
   };
   const Case cases[] = {
-      {0, 1.0, 0, 0, 0, 0.0, 0.0,
-       "nothing to pay for: with no AI prompts and no tracked searches, DataForSEO is not asked "
-       "anything"},
-      {10, 1.0, 0, 20, 2, 0.45, 0.5,
-       "up to about $0.50, rounded up to be safe; never more than your cap of $1.00"},
-      {20, 1.0, 20, 100, 3, 1.08, 1.5, nullptr},
-      {120, 10, 0, 240, 2, 5.4, 6.0,
-       "up to about $6.00, rounded up to be safe; never more than your cap of $10.00"},
-      {0, 1.0, 2, 6, 1, 0.02, 0.5, nullptr},  // tracked searches alone: no AI answer rows
+      {20, 0, 1.0, 0, 62, 5, 0.81, 1.0,
+       "up to about $1.00, rounded up to be safe; never more than your cap of $1.00"},
+      {20, 10, 1.0, 5, 97, 8, 1.3, 1.5, nullptr},
+      {200, 20, 10, 20, 702, 8, 9.09, 10.0,
+       "up to about $10.00, rounded up to be safe; never more than your cap of $10.00"},
+      {0, 0, 1.0, 0, 2, 2, 0.01, 0.5, nullptr},
+      {20, 5, 1.0, 0, 72, 7, 1.03, 1.5, nullptr},  // prompts alone: no AI Overview row
   };
   for (const auto& k : cases) {
-    Json e = dfs_estimate(k.prompts, k.cap, k.searches);
-    EXPECT_EQ(e["calls"], k.calls) << k.prompts;
-    EXPECT_EQ(e["rows"].size(), k.rows) << k.prompts;
-    EXPECT_DOUBLE_EQ(e["total"].get<double>(), k.total) << k.prompts;
-    EXPECT_DOUBLE_EQ(e["rounded"].get<double>(), k.rounded) << k.prompts;
+    Json e = dfs_estimate(k.pages, k.prompts, k.cap, k.searches);
+    EXPECT_EQ(e["calls"], k.calls) << k.pages;
+    EXPECT_EQ(e["rows"].size(), k.rows) << k.pages;
+    EXPECT_DOUBLE_EQ(e["total"].get<double>(), k.total) << k.pages;
+    EXPECT_DOUBLE_EQ(e["rounded"].get<double>(), k.rounded) << k.pages;
     EXPECT_TRUE(e["unknown"].empty());
     if (k.said) {
       EXPECT_EQ(e["said"], k.said);
     }
   }
-  Json e = dfs_estimate(1);
+  Json e = dfs_estimate();
   std::vector<std::string> keys;
   for (auto& [key, v] : e.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"calls", "rows", "total", "rounded", "unknown", "cap",
                                             "said"}));
-  EXPECT_EQ(e["rows"][1]["source"],
-            "DataForSEO's price list, read November 5, 2026: $0.0006 plus the model's cost, a "
-            "rough figure of ours");
+  EXPECT_EQ(e["rows"][3]["source"],
+            "DataForSEO's price list, read November 5, 2026: Live search, 10 results");
 }
 
 TEST(DataForSeoEstimate, LearnedPricesAreTheMiddleOfTheirCosts) {
   fs::path data = use_data("estimate-learned");
   fs::create_directories(data);
-  write_atomic(dfs_costs_file(), R"({"ai-chatgpt": [0.003, 0.002], "ai-perplexity": [], )"
-                                 R"("ai-overview": [0.002, 0.0021, 0.0025, 0.003], )"
-                                 R"("brand": [0.5]})");
-  Json rows = dfs_estimate(1, 1.0, 1)["rows"];
+  write_atomic(dfs_costs_file(), R"({"brand": [0.003, 0.002], "business": [0.0025], )"
+                                 R"("copies": [0.002, 0.0021, 0.0025, 0.003], "index-bing": [], )"
+                                 R"("index-google": [0, 0]})");
+  Json rows = dfs_estimate(1)["rows"];
   struct Want {
     std::size_t at;
     const char* kind;
@@ -111,34 +108,32 @@ TEST(DataForSeoEstimate, LearnedPricesAreTheMiddleOfTheirCosts) {
     const char* source;
   };
   const Want want[] = {
-      {0, "ai-chatgpt", 0.003, "your last 2 calls"},
-      {1, "ai-perplexity", 0.015,
-       "DataForSEO's price list, read November 5, 2026: $0.0006 plus the model's cost, a rough "
-       "figure of ours"},
-      {2, "ai-overview", 0.0025, "your last 4 calls"},
+      {0, "index-google", 0.0, "your last 2 calls"},
+      {1, "index-bing", 0.01,
+       "DataForSEO's price list, read November 5, 2026: Live search with the site: operator, 5 "
+       "× $0.002"},
+      {2, "copies", 0.0025, "your last 4 calls"},
+      {3, "brand", 0.003, "your last 2 calls"},
+      {4, "business", 0.0025, "your last 1 call"},
   };
-  ASSERT_EQ(rows.size(), 3u) << "a kind a run never buys has no row, learned or not";
   for (const auto& w : want) {
     EXPECT_EQ(rows[w.at]["kind"], w.kind);
     EXPECT_DOUBLE_EQ(rows[w.at]["unit"].get<double>(), w.unit) << w.kind;
     EXPECT_EQ(rows[w.at]["source"], w.source) << w.kind;
   }
-  write_atomic(dfs_costs_file(), R"({"ai-chatgpt": [0.004], "ai-perplexity": [0]})");
-  EXPECT_EQ(dfs_estimate(1)["rows"][1]["source"], "your last 1 call");
 }
 
 TEST(DataForSeoEstimate, TheSafeFigureSteps) {
   fs::path data = use_data("estimate-steps");
   fs::create_directories(data);
   struct Case {
-    double chatgpt;  // one call, the only priced row
+    double brand;  // one call, the only priced row
     double rounded;
   };
   const Case cases[] = {{5.0, 5.0}, {4.6, 5.0}, {1.5000000000000002, 1.5}, {0.0, 0.5}, {5.2, 6.0}};
   for (const auto& k : cases) {
-    write_atomic(dfs_costs_file(),
-                 dumps(Json{{"ai-chatgpt", {k.chatgpt}}, {"ai-perplexity", {0}}}));
-    EXPECT_DOUBLE_EQ(dfs_estimate(1)["rounded"].get<double>(), k.rounded) << k.chatgpt;
+    write_atomic(dfs_costs_file(), dumps(Json{{"brand", {k.brand}}, {"business", {0}}}));
+    EXPECT_DOUBLE_EQ(dfs_estimate(0)["rounded"].get<double>(), k.rounded) << k.brand;
   }
 }
 

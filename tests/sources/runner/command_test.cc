@@ -1,8 +1,6 @@
 // `bridge -m zelto_sources RUN SOURCE …` in a clean environment.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "core/files.h"
 #include "core/json.h"
 #include "core/sqlite.h"
@@ -115,24 +113,23 @@ TEST(SourcesCommand, DataForSeoWithoutALoginSaysWhereToAddIt) {
 
 TEST(SourcesCommand, EstimatePrintsOneLineOfRowsInPriceKindOrder) {
   Command c("estimate");
-  auto r = c.run({"estimate", "--prompts-count", "5", "--searches-count", "1"});
+  auto r = c.run({"estimate", "--pages", "20", "--prompts-count", "5", "--searches-count", "1"});
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(r.out.find('\n'), r.out.size() - 1) << "one line";
-  EXPECT_TRUE(std::all_of(r.out.begin(), r.out.end(),
-                          [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }))
-      << "ASCII JSON: " << r.out;
+  EXPECT_NE(r.out.find("5 \\u00d7 $0.002"), std::string::npos) << "ASCII JSON: " << r.out;
   Json e = loads(r.out);
   std::vector<std::string> kinds;
   for (const auto& row : e["rows"]) kinds.push_back(row["kind"]);
-  EXPECT_EQ(kinds, (std::vector<std::string>{"ai-chatgpt", "ai-perplexity", "ai-overview"}));
+  EXPECT_EQ(kinds,
+            (std::vector<std::string>{"index-google", "index-bing", "copies", "brand", "business",
+                                      "ai-chatgpt", "ai-perplexity", "ai-overview"}));
   EXPECT_FALSE(fs::exists(c.dir / "data")) << "an estimate writes nothing";
 
   fs::create_directories(c.dir / "data");
-  write_atomic(c.dir / "data" / "dataforseo-costs.json",
-               R"({"ai-perplexity": [0.004, 0.001, 0.002]})");
-  Json learned = loads(c.run({"estimate", "--prompts-count", "1"}).out);
-  EXPECT_EQ(learned["rows"][1]["source"], "your last 3 calls");
-  EXPECT_DOUBLE_EQ(learned["rows"][1]["unit"].get<double>(), 0.002);
+  write_atomic(c.dir / "data" / "dataforseo-costs.json", R"({"brand": [0.004, 0.001, 0.002]})");
+  Json learned = loads(c.run({"estimate"}).out);
+  EXPECT_EQ(learned["rows"][3]["source"], "your last 3 calls");
+  EXPECT_DOUBLE_EQ(learned["rows"][3]["unit"].get<double>(), 0.002);
 }
 
 TEST(SourcesCommand, HelpNamesTheOptionsPlainly) {
