@@ -115,15 +115,21 @@ function prevSevOf(checks) {
   return out;
 }
 
-// A check's flagged URLs against the previous crawl's. A crawl stopped in
-// a step after its fetching (rendering, Lighthouse…) judged part of its
-// pages only, so fewer flags there are no fixes: no fall is shown.
+// A check's flagged URLs against the previous crawl's. A check the
+// comparison set apart (not judged by both crawls, or one that judges a
+// page by other pages a partial crawl never fetched) has no earlier count:
+// it was not compared, so no pill, as the workbook leaves its change empty.
+// A crawl stopped in a step after its fetching (rendering, Lighthouse…)
+// judged part of its pages only, so fewer flags there are no fixes: no
+// fall is shown.
 function changePill(check) {
   const p = prevCounts();
   const meta =
       App.prevRun && typeof window.crawlMeta === 'function' ? window.crawlMeta(App.prevRun) : null;
   if (!p || !meta) return null;
-  const before = Number(p.urls[check.check_id]) || 0;
+  const earlier = p.urls[check.check_id];
+  if (earlier === undefined || earlier === null) return null;
+  const before = Number(earlier) || 0;
   const open = typeof window.crawlMeta === 'function' ? window.crawlMeta() : null;
   const after = open && open.state === 'stopped' ? K.afterStage(open) : null;
   if (after && Number(check.count) < before) return null;

@@ -2,7 +2,9 @@
 // against the site's whole crawl by the real engine host: its Overview
 // lists as resolved only checks whose earlier flags were on pages it
 // reached, and the Must Fix and Review figures never count a drop that the
-// Resolved list does not show.
+// Resolved list does not show; a check the comparison set apart (one that
+// judges a page by pages the stopped crawl never fetched) has no change
+// against the whole crawl, in Top Checks or in its category's list.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -106,6 +108,58 @@ test(
             `the ${key} figure drops by ${- change} checks while ${
                 diff.fixed.length} are resolved`);
       }
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+
+// Each flagged check's row in the list `rows` selects: [check id, its change
+// pill's text or null].
+function pillsOf(page, rows) {
+  return page.$$eval(rows, (list) => list.map((r) => {
+    const pill = r.querySelector('.kpill');
+    return [r.dataset.check, pill ? pill.textContent : null];
+  }));
+}
+
+test(
+    'a stopped crawl shows no change for a check its comparison set apart', {skip, timeout: 300000},
+    async () => {
+      const part = host.runs[1];
+      const fx = {answers: {}, jobs: {}, engine: true};
+      const {page, problems} = await browser.page(fx, (pg) => answerWith(pg, host));
+      await page.waitForFunction(() => window.App && window.App.loaded);
+      await page.evaluate(async (r) => {
+        await window.loadCrawl(r);
+        window.ZeltoShell.go('overview');
+      }, part);
+      await page.waitForFunction(() => window.App.diff && window.App.diff.known);
+      await page.waitForSelector('#studio .ovlist .ovrow[data-check]');
+      // The checks flagging now that the comparison did not set against the
+      // whole crawl: no earlier count and not New.
+      const apart = new Set(await page.evaluate(() => {
+        const d = window.App.diff;
+        const fresh = new Set((d.new || []).map((n) => n[0]));
+        return window.App.issues
+            .filter(
+                (c) => Number(c.count) > 0 && d.was_urls[c.check_id] === undefined &&
+                    !fresh.has(c.check_id))
+            .map((c) => c.check_id);
+      }));
+      assert.ok(apart.size > 0, 'the stopped crawl flags checks its comparison set apart');
+
+      const rows = [...await pillsOf(page, '#studio .ovlist .ovrow[data-check]')];
+      const topics = await page.evaluate(() => window.ZeltoShell.TOPICS.map((t) => t[0]));
+      for (const topic of topics) {
+        await page.evaluate((t) => window.ZeltoShell.go(t), topic);
+        await page.waitForFunction(
+            (t) => window.App.section === t && document.querySelector('#grid .tlist'), topic);
+        rows.push(...await pillsOf(page, '#grid .ccheck[data-check]'));
+      }
+      const shown = rows.filter(([id]) => apart.has(id));
+      assert.ok(shown.length > 0, `no check set apart is listed: ${[...apart].join(', ')}`);
+      const pilled = shown.filter(([, pill]) => pill !== null);
+      assert.deepEqual(
+          pilled, [], 'a check set apart is shown with a change against the whole crawl');
       assert.deepEqual(problems, []);
       await page.close();
     });
