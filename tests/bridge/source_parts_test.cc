@@ -213,8 +213,12 @@ TEST_F(SourceParts, UrlInspectionRefusedOnAReadInPlaceKeepsTheEarlierInspections
     EXPECT_TRUE(has(needs, "the " + std::to_string(before) + " earlier inspections are kept"))
         << needs;
   }
+  // The line counts the inspections the crawl holds, the kept ones among
+  // them, never "0 URL inspections" beside them.
   const std::string line = setting("source_gsc");
-  EXPECT_TRUE(has(line, "URL Inspection failed: it answered 401")) << line;
+  EXPECT_TRUE(has(
+      line, std::to_string(before) + " URL inspections (URL Inspection failed: it answered 401"))
+      << line;
   const Json gsc = failed("gsc");
   ASSERT_TRUE(gsc.is_object()) << entry().dump(1);
   EXPECT_EQ(gsc.value("parts", Json()), Json::array({"URL Inspection"})) << gsc.dump();
@@ -333,6 +337,8 @@ TEST_F(SourceParts, BingPageStatisticsRefusedOnAFirstCrawlAreNamedAndLeaveTheirC
   const std::string text = terminal_crawl();
   ASSERT_FALSE(run.empty()) << text;
   EXPECT_TRUE(has(text, ", but Bing Webmaster Tools' page statistics failed (said above)")) << text;
+  // What the summary's "said above" points at.
+  EXPECT_TRUE(has(text, "Bing Webmaster Tools brought only part of its data: ")) << text;
   const std::string line = setting("source_bing");
   EXPECT_FALSE(has(line, "earlier rows")) << line;
   EXPECT_TRUE(has(line, "the crawl holds none of what failed")) << line;

@@ -34,6 +34,22 @@ const NO_GOOGLE_CANONICAL =
     'Google\'s URL Inspection gives no Google-selected canonical for this URL';
 const NO_LAST_CRAWL = 'Google\'s URL Inspection gives no last Googlebot crawl for this URL';
 const NO_ORGANIC = 'No organic sessions in Google Analytics';
+const NO_AI_SESSION = 'No session referred by an AI assistant in Google Analytics';
+const NO_VIEWS = 'No views in Google Analytics';
+// What an empty cell says when the read of the report behind it failed:
+// the URL's figure is not known, never that the source had none.
+const PAGE_ROW_FAILED =
+    'Google Search Console failed on this crawl, so the clicks and impressions of this URL are not known';
+const POSITION_FAILED =
+    'Google Search Console failed on this crawl, so the average position of this URL is not known';
+const SEARCHES_FAILED =
+    'Google Search Console failed on this crawl, so the searches of this URL are not known';
+const ORGANIC_FAILED =
+    'Google Analytics failed on this crawl, so the organic sessions of this URL are not known';
+const AI_SESSION_FAILED =
+    'Google Analytics failed on this crawl, so the sessions AI assistants referred to this URL are not known';
+const VIEWS_FAILED =
+    'Google Analytics failed on this crawl, so the views of this URL are not known';
 // Friction is high from 10 per 100 sessions on a URL with enough sessions.
 const FRICTION_HIGH = 10;
 const FRICTION_MIN_SESSIONS = 30;
@@ -55,42 +71,46 @@ const COLUMNS = [
   ],
   ['cl_cited', null, 'Not cited in AI answers (Microsoft Clarity)'],
   ['cl_aibot', null, 'No AI bot request (Microsoft Clarity)'],
-  ['clicks', null, NO_PAGE_ROW],
-  ['impressions', null, NO_PAGE_ROW],
-  ['ctr', null, NO_PAGE_ROW, (v) => `${(Number(v) * 100).toFixed(1)}%`],
+  ['clicks', null, NO_PAGE_ROW, null, unknownIf('gsc', 'page', PAGE_ROW_FAILED, NO_PAGE_ROW)],
+  ['impressions', null, NO_PAGE_ROW, null, unknownIf('gsc', 'page', PAGE_ROW_FAILED, NO_PAGE_ROW)],
+  [
+    'ctr', null, NO_PAGE_ROW, (v) => `${(Number(v) * 100).toFixed(1)}%`,
+    unknownIf('gsc', 'page', PAGE_ROW_FAILED, NO_PAGE_ROW)
+  ],
   [
     'g_pos', 'Average position in Google Search (Google Search Console)', NO_POSITION,
-    (v) => Number(v).toFixed(1)
+    (v) => Number(v).toFixed(1), unknownIf('gsc', 'page', POSITION_FAILED, NO_POSITION)
   ],
   ['g_query', null, NO_SEARCH, ownTitle, noTopSearch],
   [
     'g_queries',
     'Searches this URL appeared for (Google Search Console, its anonymized searches left out)',
-    NO_QUERIES
+    NO_QUERIES, null, unknownIf('gsc', 'query-page', SEARCHES_FAILED, NO_QUERIES)
   ],
   ['g_verdict', null, NOT_INSPECTED, verdict, notInspected],
   ['g_canonical', null, NOT_INSPECTED, googleCanonical, inspectedWithout(NO_GOOGLE_CANONICAL)],
   ['g_lastcrawl', null, NOT_INSPECTED, null, inspectedWithout(NO_LAST_CRAWL)],
   [
     'ga_sessions', 'Sessions from Organic Search landing on this URL (Google Analytics 4)',
-    NO_ORGANIC
+    NO_ORGANIC, null, unknownIf('ga4', 'landing-organic', ORGANIC_FAILED, NO_ORGANIC)
   ],
   [
     'ga_engrate', 'Engaged organic sessions / organic sessions (Google Analytics 4)', NO_ORGANIC,
-    (v) => `${Math.round(Number(v) * 100)}%`
+    (v) => `${Math.round(Number(v) * 100)}%`,
+    unknownIf('ga4', 'landing-organic', ORGANIC_FAILED, NO_ORGANIC)
   ],
   [
     'ga_keyev', 'Key events in organic sessions landing on this URL (Google Analytics 4)',
-    NO_ORGANIC
+    NO_ORGANIC, null, unknownIf('ga4', 'landing-organic', ORGANIC_FAILED, NO_ORGANIC)
   ],
   [
     'ga_ai',
     'Sessions referred by AI assistants (ChatGPT, Perplexity, Copilot, Gemini, Claude…) landing on this URL (Google Analytics 4)',
-    'No session referred by an AI assistant in Google Analytics'
+    NO_AI_SESSION, null, unknownIf('ga4', 'landing-ai', AI_SESSION_FAILED, NO_AI_SESSION)
   ],
   [
-    'ga_views', 'Page views of this URL from every channel (Google Analytics 4)',
-    'No views in Google Analytics'
+    'ga_views', 'Page views of this URL from every channel (Google Analytics 4)', NO_VIEWS, null,
+    unknownIf('ga4', 'views', VIEWS_FAILED, NO_VIEWS)
   ],
 ];
 
@@ -100,6 +120,13 @@ const COLUMNS = [
 function failedSource(source, part) {
   return K.failedRead(
       typeof window.crawlMeta === 'function' ? window.crawlMeta() : null, source, part);
+}
+
+// The empty cell of a column one report of a source fills (`part`, its
+// word in the source's outcome of its parts): `failed` when that read
+// failed on this crawl (whole, or that report), else `none`.
+function unknownIf(source, part, failed, none) {
+  return () => failedSource(source, part) ? failed : none;
 }
 
 // A URL without Clarity's visits: none recorded, or none known because the
@@ -133,6 +160,7 @@ function friction(v, row) {
 // Why a URL shows no top search: the searches of a URL Search Console gave
 // clicks or impressions exist, so its empty cell never says there were none.
 function noTopSearch(row) {
+  if (failedSource('gsc', 'query-page')) return SEARCHES_FAILED;
   if (!(Number(row.clicks) > 0 || Number(row.impressions) > 0)) return NO_SEARCH;
   return searchesHeld(App.data) ? SEARCHES_KEPT_BACK : NO_SEARCHES_HELD;
 }

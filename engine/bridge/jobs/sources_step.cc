@@ -127,6 +127,22 @@ std::string brought(const fs::path& run_dir, const std::string& word) {
   }
 }
 
+// Whether a part of the source failed on the read just made, as the read
+// kept each part's outcome (a source whose line says nothing of its parts,
+// such as Bing's, is told by them too).
+bool part_failed(const fs::path& run_dir, const std::string& word) {
+  try {
+    sql::Db db(run_dir / "crawl.sqlite", {.read_only = true, .create = false});
+    const Json parts = sources::part_outcomes(db, word);
+    for (const auto& [part, outcome] : parts.items())
+      if (sources::part_failed(outcome)) return true;
+  } catch (const std::exception&) {
+    // A crawl database that cannot be opened here kept no outcome to read:
+    // the source's own line still says what it brought.
+  }
+  return false;
+}
+
 // Runs one source as a child step with the site's Google account, if one
 // is chosen, as the account the Google sources read with.
 std::string run_one(Job& job, const SourceRead& s) {
@@ -291,7 +307,7 @@ Outcome read_one(Job& job, const SourceRead& s, bool noted) {
     if (noted && nothing) {
       job.tag("@NOTE", {"sources", s.name + " brought nothing: " +
                                        (got.empty() ? "nothing it could store" : got) + "."});
-    } else if (noted && got.find("failed parts: ") != std::string::npos) {
+    } else if (noted && part_failed(job.run_dir(), s.word)) {
       job.tag("@NOTE", {"sources", s.name + " brought only part of its data: " + got + "."});
     }
     return {got.empty() ? Json("done") : Json(got)};

@@ -24,12 +24,22 @@ void say(const std::string& text) {
   std::fflush(stdout);
 }
 
-bool unanswered(const std::optional<Json>& res) {
-  if (!res || !res->is_object() || res->empty()) return false;
+// The error of an answer that was no answer Google meant (none came, it
+// came too late, or it could not be read), or null.
+Json unanswered(const std::optional<Json>& res) {
+  if (!res || !res->is_object() || res->empty()) return nullptr;
   auto e = res->find("error");
-  if (e == res->end() || !e->is_object() || e->empty()) return false;
+  if (e == res->end() || !e->is_object() || e->empty()) return nullptr;
   Json code = e->value("code", Json());
-  return code == "no answer" || code == "time limit";
+  return code == "no answer" || code == "time limit" ? *e : Json(nullptr);
+}
+
+// Why QUIET_LIMIT answers in a row ended the step, in the words of the last
+// ("Google answered with something that is not JSON (garbage) 3 times in a
+// row").
+std::string quiet_said(const Json& last) {
+  return "Google " + sources::failure_said(last) + " " + std::to_string(QUIET_LIMIT) +
+         " times in a row";
 }
 
 // The pages URL Inspection did not inspect, and why.
@@ -54,7 +64,10 @@ struct Refused {
             format_thousands(static_cast<std::int64_t>(pages)) + " of " +
             format_thousands(static_cast<std::int64_t>(asked)) + " pages";
     }
-    if (!stop.empty()) {
+    if (!stop.empty() && asked == 0) {
+      // Nothing was asked on this read: it failed by not being asked.
+      out = "it was not asked" + std::string(kept > 0 ? " again" : "") + ": " + stop;
+    } else if (!stop.empty()) {
       out += (out.empty() ? "" : ", and ") + std::string("it stopped after ") +
              format_thousands(static_cast<std::int64_t>(asked)) + " of " +
              format_thousands(static_cast<std::int64_t>(listed)) + " pages: " + stop;
@@ -109,11 +122,11 @@ std::size_t inspect_pages(sql::Db& db, checks::Crawl* c, long long cap, const Co
   std::vector<std::pair<std::string, Json>> got;
   Refused refused;
   int quiet = 0;
+  Json last_quiet;
   std::size_t asked = 0;
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (ctx.calls->out_of_time() || quiet >= QUIET_LIMIT) {
-      refused.stop =
-          quiet < QUIET_LIMIT ? "the step's time was up" : "Google did not answer 3 times in a row";
+      refused.stop = quiet < QUIET_LIMIT ? "the step's time was up" : quiet_said(last_quiet);
       say("URL Inspection stopped after " + format_thousands(static_cast<std::int64_t>(i)) +
           " of " + count + " pages: " + refused.stop);
       break;
@@ -126,7 +139,8 @@ std::size_t inspect_pages(sql::Db& db, checks::Crawl* c, long long cap, const Co
     auto res = ctx.calls->json("gsc-inspect-" + sources::page_name(u), url,
                                Json{{"inspectionUrl", u}, {"siteUrl", property}}, ctx.hdr);
     ++asked;
-    quiet = unanswered(res) ? quiet + 1 : 0;
+    last_quiet = unanswered(res);
+    quiet = last_quiet.is_null() ? 0 : quiet + 1;
     if (res && res->is_object() && !res->empty() && !res->contains("error")) {
       got.emplace_back(u, res->value("inspectionResult", Json::object()));
     } else if (ctx.calls->live() || res) {

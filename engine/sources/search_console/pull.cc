@@ -224,14 +224,17 @@ void gsc(sql::Db& db, const std::string& run, const Options& a, const sources::C
   long long cap = a.get_int("inspect", 200);
   std::unique_ptr<checks::Crawl> c;
   if (cap > 0) c = std::make_unique<checks::Crawl>(run);
-  std::size_t inspected = inspect_pages(db, c.get(), cap, ctx, property, failed);
+  inspect_pages(db, c.get(), cap, ctx, property, failed);
+  // The inspections the crawl holds: this read's and, where it failed, the
+  // earlier ones it kept (which its failure's words count).
+  const std::int64_t inspected = sources::rows_held(db, SOURCE, "inspection");
   std::size_t probed = probe_listed(db, c.get(), cap, calls, start, failed);
   sources::setting(
       db, "source_gsc",
       property + ", " + ctx.d0 + " to " + ctx.d1 + ": " + format_thousands(pages) +
           " pages with impressions (Google Search Console's top rows only; the queries it "
           "anonymizes are never listed), " +
-          std::to_string(inspected) + " URL inspections" + inspection_failure(db) + ", " +
+          format_thousands(inspected) + " URL inspections" + inspection_failure(db) + ", " +
           std::to_string(probed) + " pages not in the crawl asked for their status");
 }
 

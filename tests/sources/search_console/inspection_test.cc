@@ -1,6 +1,8 @@
 // URL Inspection of key pages and the status of listed pages outside the
 // crawl, inside the Search Console pull, over a stored crawl of a site on
 // 127.0.0.1, against the Google stand-in.
+#include <map>
+
 #include "../pull_fixture.h"
 #include "fixture_server.h"
 #include "sources/search_console/search_console.h"
@@ -26,14 +28,22 @@ class Inspection : public sources::testing::PullFixture {
     db_ = std::make_unique<sql::Db>(site_.run / "crawl.sqlite");
     db_->script(sources::SCHEMA);
   }
-  void pull(const std::string& inspect) {
+  void pull(const std::string& inspect, sources::CallsOptions o = {}) {
     OptionParser p("t");
     p.option("--property", "", {.default_value = ""});
     p.option("--days", "", {.default_value = "90", .type = OptionType::Int});
     p.option("--inspect", "", {.default_value = "200", .type = OptionType::Int});
-    sources::Calls calls({.pause = [this](double s) { pauses_.push_back(s); }});
+    o.pause = [this](double s) { pauses_.push_back(s); };
+    sources::Calls calls(std::move(o));
     gsc(*db_, site_.run.string(), p.parse({"--inspect", inspect}), calls);
   }
+  std::map<std::string, std::string> inspection_rows() {
+    std::map<std::string, std::string> out;
+    for (auto& r : db_->query("SELECT key, data FROM source_rows WHERE kind='inspection'"))
+      out[r[0].as_text()] = r[1].as_text();
+    return out;
+  }
+  Json inspection_outcome() { return Json::parse(setting("source_gsc_parts"))["inspection"]; }
   std::vector<std::string> inspected() {
     std::vector<std::string> out;
     for (auto& r : google_->requests()) {
@@ -92,6 +102,55 @@ TEST_F(Inspection, ThreeUnansweredInARowEndTheStep) {
   EXPECT_EQ(setting("source_gsc_failed"), "inspection");
   EXPECT_EQ(db_->scalar("SELECT count(*) FROM source_rows WHERE kind='inspection'").as_int(), 0)
       << "a refused page is passed over";
+  // Google answered each time, with something that could not be read.
+  const std::string reason = Json::parse(setting("source_gsc_parts"))["inspection"]["reason"];
+  EXPECT_NE(reason.find("it stopped after 4 of 5 pages: Google answered with something that is "
+                        "not JSON (garbage) 3 times in a row"),
+            std::string::npos)
+      << reason;
+}
+
+// A read again refused for some pages replaces the inspections of the pages
+// Google answered for and keeps the earlier inspections of the others.
+TEST_F(Inspection, PagesRefusedOnAReadAgainKeepTheirEarlierInspections) {
+  crawl();
+  pull("4");
+  const auto before = inspection_rows();
+  ASSERT_EQ(before.size(), 4u);
+  db_->execute("UPDATE source_rows SET data='{\"earlier\": true}' WHERE kind='inspection'");
+  db_->commit();
+  restart("--gsc",
+          Json{{"page_base", server_.origin()},
+               {"inspect_fail", {{server_.url("/p2"), 403}, {server_.url("/a"), 403}}}},
+          Json::array());
+  sign_in();
+  pull("4");
+  const auto after = inspection_rows();
+  ASSERT_EQ(after.size(), 4u) << "no page's inspection is lost";
+  for (const char* path : {"/p2", "/a"})
+    EXPECT_EQ(after.at(server_.url(path)), R"({"earlier": true})") << path << " keeps its own";
+  for (const char* path : {"/p1", "/p0"})
+    EXPECT_NE(after.at(server_.url(path)), R"({"earlier": true})") << path << " is read again";
+  EXPECT_EQ(inspection_outcome().value("outcome", ""), "kept") << inspection_outcome();
+}
+
+// A read the step's time limit cuts short is a failed part, never a whole
+// read: the pages it did not reach are not known.
+TEST_F(Inspection, AReadTheTimeLimitCutsIsNotStoredAsWhole) {
+  // Each report answers after 1.5 s, so the step's 4 s are spent on the
+  // reports and none is left for the inspections; the page report is asked
+  // at once, whatever the machine's load.
+  crawl({{"delay", 1.5}});
+  sources::CallsOptions o;
+  o.budget = 4.0;
+  pull("4", std::move(o));
+  EXPECT_TRUE(inspected().empty());
+  EXPECT_NE(("," + setting("source_gsc_failed") + ",").find(",inspection,"), std::string::npos)
+      << setting("source_gsc_failed");
+  EXPECT_EQ(inspection_outcome().value("outcome", ""), "failed") << inspection_outcome();
+  EXPECT_NE(inspection_outcome().value("reason", "").find("the step's time was up"),
+            std::string::npos)
+      << inspection_outcome();
 }
 
 TEST_F(Inspection, NothingAskedWithACapOfZeroAndEarlierProbesGo) {

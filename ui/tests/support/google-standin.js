@@ -22,9 +22,10 @@ const ENDPOINTS = [
 
 // Starts the stand-in, its Search Console pages under `origin` (and
 // `gsc`'s further settings: "inspect_fail" maps a page to the status its
-// inspection answers) and `faults` (its FAULTS.json list) scripted:
-// {base, ca, stop()}, `stop` resolving once the process has ended.
-function startGoogle(origin, faults = [], gsc = {}) {
+// inspection answers), its Analytics reports as `ga4` sets them (when
+// given) and `faults` (its FAULTS.json list) scripted: {base, ca, stop()},
+// `stop` resolving once the process has ended.
+function startGoogle(origin, faults = [], gsc = {}, ga4 = null) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-google-standin-'));
   guard.removeAtEnd(dir);
   const write = (name, value) => {
@@ -34,7 +35,8 @@ function startGoogle(origin, faults = [], gsc = {}) {
   };
   const child = spawn('/usr/bin/python3', [
     SCRIPT, dir, '--gsc', write('gsc.json', {...gsc, page_base: origin}), '--refresh-token',
-    REFRESH, '--faults', write('faults.json', faults)
+    REFRESH, '--faults', write('faults.json', faults),
+    ...(ga4 ? ['--ga4', write('ga4.json', ga4)] : [])
   ]);
   let err = '';
   child.stderr.on('data', (d) => {
@@ -63,8 +65,9 @@ function startGoogle(origin, faults = [], gsc = {}) {
 // Connects the site at `host` ("127.0.0.1:PORT") to the stand-in `google`
 // in the engine's folders of `env`: Google signed in (the token store the
 // engine keeps, in its secrets file), the site's Search Console property
-// left to the engine's proposal and no Analytics property chosen.
-function connectGoogle(env, host, google) {
+// left to the engine's proposal and no Analytics property chosen, unless
+// `chosen` names one ({ga4: '123'}).
+function connectGoogle(env, host, google, chosen = {}) {
   const store = {
     accounts:
         {[ACCOUNT]: {client_id: 'c', client_secret: 's', refresh_token: REFRESH, email: ACCOUNT}},
@@ -76,7 +79,7 @@ function connectGoogle(env, host, google) {
       {mode: 0o600});
   fs.writeFileSync(
       path.join(env.ZELTO_RUNS, '_connections.json'),
-      JSON.stringify({sites: {[host]: {gsc: '', ga4: '', account: ''}}}));
+      JSON.stringify({sites: {[host]: {gsc: '', ga4: '', account: '', ...chosen}}}));
   env.ZELTO_SECRETS_FILE = '1';
   env.ZELTO_CA_FILE = google.ca;
   for (const name of ENDPOINTS) env[`ZELTO_ENDPOINT_${name}`] = google.base;

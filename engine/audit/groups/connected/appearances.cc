@@ -23,7 +23,11 @@ void appearances(Frame& f) {
   std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
     return count_of(a.second, "impressions") > count_of(b.second, "impressions");
   });
-  Final out{{}, 1, 0, "Search Console search appearance" + f.closing()};
+  Final out{{},
+            1,
+            0,
+            "Search Console search appearance" + f.closing() +
+                kept_note(f, "appearance", "search appearance")};
   if (!rows.empty()) {
     std::string listed;
     for (std::size_t i = 0; i < rows.size() && i < SHOWN; ++i) {

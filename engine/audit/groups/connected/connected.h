@@ -53,10 +53,13 @@ struct Frame {
   // The indexable pages most linked to, most first (ties by URL), at most
   // KEY_PAGES.
   std::vector<std::string> key_pages;
-  std::string why;                    // the status text of the source being judged
-  std::set<std::string> gfailed;      // reports that failed or a file lacked
-  std::string grefused;               // why such a report is missing
-  std::map<std::string, Json> pages;  // page -> its row of the page report
+  std::string why;                // the status text of the source being judged
+  std::set<std::string> gfailed;  // reports that failed or a file lacked
+  // Reports whose last read failed beside the earlier read's rows, which
+  // the checks judge: report -> the failure's reason.
+  std::map<std::string, std::string> gkept;
+  std::string grefused;                                    // why such a report is missing
+  std::map<std::string, Json> pages;                       // page -> its row of the page report
   std::map<std::string, std::map<std::string, Json>> dev;  // page -> DEVICE -> row
   std::map<std::string, Json> insp;                        // page -> its URL Inspection result
   std::vector<std::string> with_clicks;                    // pages with clicks, ascending
@@ -79,6 +82,10 @@ std::string missing_because(const Crawl& c, const std::string& source, const std
 // earlier read's rows were kept), "" when it did not fail.
 std::string part_failure(const Crawl& c, const std::string& source, const std::string& part,
                          bool kept_too);
+// The note a check judged on a report's kept rows adds to its basis ("; clicks
+// by device of the earlier read, as the last read of them failed (...)"), "" when the report was
+// read.
+std::string kept_note(const Frame& f, const std::string& report, const std::string& words);
 // A page address in the crawl's normal form, or as given when it has none.
 std::string normal(const std::string& u);
 // A member of a stored row as a number: numbers as they are, a number

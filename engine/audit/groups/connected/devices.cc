@@ -1,6 +1,8 @@
 // Pages whose search clicks come from one kind of device only, and
 // indexable pages that Search Console's page report shows no impressions
 // for.
+#include <tuple>
+
 #include "connected.h"
 #include "core/numbers.h"
 #include "core/text.h"
@@ -64,8 +66,13 @@ void device_split(Frame& f) {
     store(f.R, "OR-018", missing);
     store(f.R, "OR-010", missing);
   } else {
-    store(f.R, "OR-018", device(f, "DESKTOP", "MOBILE"));
-    store(f.R, "OR-010", device(f, "MOBILE", "DESKTOP"));
+    const std::string kept = kept_note(f, "page-device", "clicks by device");
+    for (const auto& [id, want, other] :
+         {std::tuple{"OR-018", "DESKTOP", "MOBILE"}, std::tuple{"OR-010", "MOBILE", "DESKTOP"}}) {
+      Final judged = device(f, want, other);
+      judged.needs += kept;
+      store(f.R, id, judged);
+    }
   }
   store(f.R, "OR-022", no_traffic(f));
 }

@@ -104,7 +104,15 @@ void not_checkable(Frame& f, const std::string& kind) {
 }
 
 void search_console(Frame& f) {
-  f.gfailed = listed(f.c, "source_gsc_failed");
+  // A report whose read failed beside the earlier read's rows is judged on
+  // those rows; only one with nothing of it kept is missing.
+  for (const std::string& name : listed(f.c, "source_gsc_failed")) {
+    const std::string kept = part_failure(f.c, "gsc", name, true);
+    if (!kept.empty() && part_failure(f.c, "gsc", name, false).empty())
+      f.gkept[name] = kept;
+    else
+      f.gfailed.insert(name);
+  }
   f.grefused = missing_because(f.c, "gsc", "Search Console refused the query");
   read_rows(f);
   clicks_against_crawl(f);
@@ -149,6 +157,13 @@ std::string part_failure(const Crawl& c, const std::string& source, const std::s
   const std::string outcome = record.is_object() ? record.value("outcome", std::string()) : "";
   if (outcome != "failed" && !(kept_too && outcome == "kept")) return "";
   return record.value("reason", std::string("it failed"));
+}
+
+std::string kept_note(const Frame& f, const std::string& report, const std::string& words) {
+  auto it = f.gkept.find(report);
+  return it == f.gkept.end() ? ""
+                             : "; " + words + " of the earlier read, as the last read of them " +
+                                   "failed (" + it->second + ")";
 }
 
 std::string normal(const std::string& u) {

@@ -53,8 +53,7 @@ const std::string kNotRun =
     "Lighthouse (not run on this crawl: turn it on in Settings, Expert, Lighthouse)";
 const std::string kCruxSuffix = " and CrUX field data";
 const std::string kInpNote =
-    " (INP needs CrUX field data: a Chrome UX Report API key: Settings, Connections, More "
-    "connections)";
+    " (INP needs CrUX field data: a Chrome UX Report API key: Settings, Connections, Google)";
 
 // Why no check could judge a page: the job's own reason when it skipped.
 std::string why_not_run(Crawl& c) {

@@ -150,6 +150,38 @@ TEST_F(Connected, AFailedDeviceReportIsNotCheckable) {
   EXPECT_EQ(out["OR-010"], want);
 }
 
+// A read again in place whose device report failed beside the earlier
+// read's rows: both device checks judge the kept rows, and say whose they
+// are, as the source's line says they are kept.
+TEST_F(Connected, ADeviceReportKeptFromTheEarlierReadIsJudgedOnItsRows) {
+  const std::string reason =
+      "it answered 403 (the account or key may not read it); the earlier read's rows of it are "
+      "kept";
+  setting("source_gsc", WHY);
+  setting("source_gsc_failed", "page-device");
+  setting(
+      "source_gsc_parts",
+      Json{{"page-device", {{"name", "clicks by device"}, {"outcome", "kept"}, {"reason", reason}}},
+           {"appearance", {{"name", "search appearance"}, {"outcome", "read"}}}}
+          .dump());
+  page("/");
+  row("page_device", SITE + "/ten-mobile/|MOBILE", Json{{"clicks", 10}, {"impressions", 50}});
+  row("page_device", SITE + "/desk/|DESKTOP", Json{{"clicks", 12}, {"impressions", 50}});
+  auto out = audit();
+  EXPECT_EQ(found(out["OR-018"]), (Found{{"/ten-mobile/", "0 desktop clicks, 10 mobile clicks"}}));
+  EXPECT_EQ(found(out["OR-010"]), (Found{{"/desk/", "0 mobile clicks, 12 desktop clicks"}}));
+  for (const char* id : {"OR-018", "OR-010"}) {
+    EXPECT_EQ(out[id].judged, 2) << id;
+    EXPECT_EQ(out[id].not_checkable, 0) << id;
+    EXPECT_EQ(out[id].needs,
+              "Search Console clicks by device, pages with 10 or more clicks on the other device" +
+                  CLOSE +
+                  "; clicks by device of the earlier read, as the last read of them failed (" +
+                  reason + ")")
+        << id;
+  }
+}
+
 TEST_F(Connected, IndexablePagesWithoutImpressions) {
   setting("source_gsc", WHY);
   page("/");

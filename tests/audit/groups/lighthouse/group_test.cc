@@ -189,6 +189,21 @@ TEST(Frame, BasisCountsFailedRunsAndNamesMissingAudits) {
             (Final{{}, 5, 2, "Lighthouse on 5 sampled pages (2 could not be audited)"}));
 }
 
+// A crawl that asked for no field data names where the Chrome UX Report's
+// key is given: the Google group of Settings, Connections, where the
+// Connections panel lists its card.
+TEST(Frame, PageSizesWithoutFieldDataSayWhereTheKeyIsGiven) {
+  Site s;
+  s.page(S);
+  s.sampled({S, "start address", "ok", report({{"server-response-time", {{"n", 100}}}})});
+  const std::string needs = s.run()["TE-017B"].needs;
+  EXPECT_NE(
+      needs.find(
+          "(INP needs CrUX field data: a Chrome UX Report API key: Settings, Connections, Google)"),
+      std::string::npos)
+      << needs;
+}
+
 TEST(Frame, FieldDataAndOwnSeverity) {
   Site s;
   s.page(S).page(S + "a");
