@@ -227,7 +227,11 @@ async function loadCrawl(run) {
     data = await window.engine.crawlData(run);
   } catch (e) {
     if (App.run !== run) return;
-    App.loadError = {run, why: lastLine(e), notYet: window.engine.notYet(e)};
+    // A crawl the engine refused for the memory it would take: its reason
+    // says what to do, so the page adds no advice of its own.
+    const refused = e && typeof e === 'object' && typeof e.refused === 'string';
+    App.loadError = refused ? {run, why: e.refused, refused: true} :
+                              {run, why: lastLine(e), notYet: window.engine.notYet(e)};
     redraw();
     return;
   }
@@ -253,13 +257,14 @@ function gridState() {
     const who =
         meta ? `The crawl of ${K.siteAddress(meta.host)} from ${K.crawlDate(meta)}` : 'This crawl';
     const why = App.loadError.why ? `: ${App.loadError.why}` : '';
+    // A refusal's reason says what to do; any other failure gets the advice.
+    const said = App.loadError.refused ?
+        `${who} could not be read from this computer${why}.` :
+        `${who} could not be read from this computer${why}. Try Again reads it ` +
+            'once more; if it still fails, open another crawl in the sidebar.';
     return K.el(
         'div', {class: 'kstate kerr', role: 'alert'},
-        K.el('h3', {}, 'This Crawl Could Not Be Read'),
-        K.el(
-            'p', {},
-            `${who} could not be read from this computer${why}. Try Again reads it ` +
-                'once more; if it still fails, open another crawl in the sidebar.'),
+        K.el('h3', {}, 'This Crawl Could Not Be Read'), K.el('p', {}, said),
         K.el(
             'button',
             {type: 'button', class: 'btn go', on: {click: () => window.loadCrawl(App.run)}},

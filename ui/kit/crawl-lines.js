@@ -3,7 +3,9 @@
 // the page rows' keys, the page rows as arrays of values, each check's
 // findings as columns (the flagged page by its row number, each distinct
 // evidence and severity once), every other member in one line, then
-// {"end": true}; or {"error": text} from the shell when the engine failed.
+// {"end": true}; or {"error": text} from the shell when the engine failed;
+// or the one line {"refused": text} when the crawl would not fit in the
+// memory free for the window.
 // Builds the same answer crawl_data gives, leaner: the findings a
 // K.FindingTable, each repeated string held once (the values a column
 // repeats, such as content types, robots directives and groups).
@@ -19,8 +21,8 @@ const REPEATED = new Set(['content_type', 'kind', 'robots', 'render_need', 'grou
 // The members that often hold the row's own URL.
 const SAME_AS_URL = ['canonical', 'redirect_to'];
 
-const CUT_SHORT =
-    'the engine stopped before the whole crawl was read; Try Again reads it once more';
+// What happened, said once: the page that shows it says what to do.
+const CUT_SHORT = 'the engine stopped before the whole crawl was read';
 const CUT_SHORT_ANSWER =
     'the engine stopped before its whole answer was read; Try Again asks it once more';
 
@@ -187,8 +189,9 @@ function parsedLine(text) {
 }
 
 // The crawl's answer, as crawl_data gives it, from the lines of `response`.
-// Rejects with the engine's sentence when it failed, and with its own when
-// the lines stopped before their end.
+// Rejects with the engine's sentence when it failed, with its own when the
+// lines stopped before their end, and with {refused: sentence} when the
+// engine refused to read a crawl the window could not hold.
 async function crawlFromLines(response) {
   const pages = [];
   let findings = new K.FindingTable(pages, 0);
@@ -196,9 +199,10 @@ async function crawlFromLines(response) {
   let rest = null;
   let ended = false;
   let failed = null;
+  let refused = null;
   let cut = false;
   await eachLine(response, (text) => {
-    if (ended || failed || cut) return;
+    if (ended || failed !== null || refused !== null || cut) return;
     // A line that does not parse is the part of one the engine wrote before
     // it stopped (a host ended mid-line, by the system when memory ran
     // out): the read is cut short, said in words, not as the parser's.
@@ -220,8 +224,11 @@ async function crawlFromLines(response) {
       ended = true;
     } else if (typeof line.error === 'string') {
       failed = line.error;
+    } else if (typeof line.refused === 'string') {
+      refused = line.refused;
     }
   });
+  if (refused !== null) throw {refused};
   if (failed !== null) throw failed;
   if (cut || !ended || !rest) throw CUT_SHORT;
   return Object.assign(rest, {pages, findings});

@@ -94,7 +94,7 @@ test(
         const said = plain(await page.textContent('#studio .kerr p'));
         assert.match(
             said,
-            /could not be read from this computer: this crawl holds [\d,]+ URLs and [\d,]+ flags, which would take the window about [\d.]+ [KMG]B of memory, and this computer has 1 MB free; close other programs and Try Again, or read its flags with zelto findings or the All Flags workbook\. Try Again reads it once more/);
+            /could not be read from this computer: this crawl holds [\d,]+ URLs and [\d,]+ flags, which would take the window about [\d.]+ [KMG]B of memory, and this computer has 1 MB free; close other programs and Try Again, or read its flags with zelto findings or the All Flags workbook\.$/);
         await shootLooks(page, 'crawl-refused');
         // A room just under the engine's own estimate (the sentence's
         // megabytes, whole ones cut off below) is still too small; one

@@ -153,9 +153,7 @@ test('the lines stopped before their end are refused in words at every byte', as
       said.add(typeof e === 'string' ? e : `${e.name}: ${e.message}`);
     }
   }
-  assert.deepEqual(
-      [...said],
-      ['the engine stopped before the whole crawl was read; Try Again reads it once more']);
+  assert.deepEqual([...said], ['the engine stopped before the whole crawl was read']);
 });
 
 // A streamed store word's answer cut short, or empty, is refused in words.

@@ -108,6 +108,29 @@ class Connected {
   std::unique_ptr<Rows> rows_;
 };
 
+// The stored kinds of rows the reader reads (the constructor's), each
+// looked up by a page's address: the key itself, but the searches' keys
+// ("query|address") and Bing's (the address and a "#" part).
+struct RowKind {
+  std::string_view source, kind;
+};
+inline constexpr RowKind READ_KINDS[] = {
+    {"gsc", "page"},       {"gsc", "query_page"}, {"gsc", "inspection"}, {"ga4", "landing_organic"},
+    {"ga4", "landing_ai"}, {"ga4", "views"},      {"clarity", "page"},   {"clarity", "cited"},
+    {"clarity", "ai_bot"}, {"bing", "ai_page"}};
+
+// The stored rows of the connected sources a reader of the crawl's data
+// holds: `taken` those whose figures go out with a page of the crawl or a
+// flagged address (a page's top searches but TOP_QUERIES of them), and
+// `looked_up` the rest of the kinds it reads, which it holds only to look
+// the pages up. The backlinks job's rows are read too, taken by the page of
+// their address.
+struct HeldRows {
+  long long taken = 0;
+  long long looked_up = 0;
+};
+HeldRows held_rows(sql::Db& db);
+
 // What the connected sources hold for the flagged addresses that are no
 // pages of the crawl (an orphan Search Console knows, a URL robots.txt
 // keeps the crawler from): {url: figures}, the addresses with any.

@@ -5,16 +5,18 @@
 // (the flagged page by its row number, each distinct evidence and severity
 // once), every other member of crawl_data in one line, and an end line.
 // The window never holds the whole text, and the page holds each repeated
-// string once. Before anything is written, a crawl the window could not
-// hold in the memory this computer has free is refused with a sentence.
+// string once. A crawl the window could not hold in the memory free for it
+// is refused before anything else is written: one line,
+// {"refused": sentence}, which the page says as the engine's reason.
 #include <cstdlib>
-#include <fstream>
 #include <unordered_map>
 
+#include "connected.h"
 #include "core/json.h"
 #include "core/name_hash.h"
 #include "core/numbers.h"
 #include "crawl_parts.h"
+#include "memory_room.h"
 #include "row_json.h"
 #include "run_files.h"
 #include "runs.h"
@@ -37,9 +39,15 @@ constexpr std::size_t kFindingsPerLine = 100000;
 constexpr double kPerPage = 2000;
 constexpr double kPerFinding = 110;
 // Each stored row of a connected source (Search Console, Analytics, Bing,
-// Clarity, imports...): a crawl of few pages with a million rows of each of
-// four kinds took the window 5,712 MiB, about 1,420 bytes a row.
-constexpr double kPerSourceRow = 1500;
+// Clarity, backlinks) whose figures go out with a page or a flagged
+// address: a crawl of few pages with a million rows of each of four kinds,
+// each row an orphan flag's, took the window 5,712 MiB, about 1,420 bytes
+// a row.
+constexpr double kPerTakenRow = 1500;
+// Each other row of the kinds the engine host reads, which it holds only to
+// look the pages up while it writes: 400,000 rows of pages outside a crawl
+// took the window 223 MB at its peak.
+constexpr double kPerLookedUpRow = 500;
 // What stays free beside the crawl for the page's working room (a screen's
 // table, a workbook written, a chart drawn): a 35-URL crawl needs well
 // under a megabyte of its own, and opens while 450 MB are free.
@@ -47,18 +55,12 @@ constexpr double kWorkingRoom = 100e6;
 
 constexpr const char* kRoomVariable = "ZELTO_WINDOW_ROOM_MB";
 
-// The memory this computer has free, in bytes: the setting's megabytes
-// when set, else MemAvailable of /proc/meminfo; 0 when unknown.
+// The memory free for the window, in bytes: the setting's megabytes when
+// set, else what this computer and the memory limits of the control
+// groups the engine host runs in leave; 0 when unknown.
 double free_memory() {
   if (const char* set = std::getenv(kRoomVariable); set && *set) return std::atof(set) * 1e6;
-  std::ifstream in("/proc/meminfo");
-  std::string name;
-  double kib = 0;
-  std::string unit;
-  while (in >> name >> kib >> unit) {
-    if (name == "MemAvailable:") return kib * 1024;
-  }
-  return 0;
+  return memory_room();
 }
 
 long long rows_of(sql::Db& db, const char* table) {
@@ -67,43 +69,44 @@ long long rows_of(sql::Db& db, const char* table) {
 }
 
 // What a crawl holds that the window keeps: its URLs, flags and the rows
-// its connected sources stored.
+// of its connected sources the window reads.
 struct Held {
   long long pages = 0;
   long long findings = 0;
-  long long source_rows = 0;
+  HeldRows source_rows;
 };
 
 Held held_of(sql::Db& db) {
-  return {rows_of(db, "responses"), rows_of(db, "findings"), rows_of(db, "source_rows")};
+  return {rows_of(db, "responses"), rows_of(db, "findings"), held_rows(db)};
 }
 
 // What the crawl holds, as the refusal says it: "12 URLs, 4,000,000 rows of
 // connected data and 1,980,110 flags".
 std::string held_text(const Held& h) {
   std::string out = format_thousands(h.pages) + " URLs";
-  if (h.source_rows > 0)
-    out += ", " + format_thousands(h.source_rows) +
-           (h.source_rows == 1 ? " row of connected data" : " rows of connected data");
+  const long long rows = h.source_rows.taken + h.source_rows.looked_up;
+  if (rows > 0)
+    out += ", " + format_thousands(rows) +
+           (rows == 1 ? " row of connected data" : " rows of connected data");
   return out + " and " + format_thousands(h.findings) + " flags";
 }
 
-// Refuses a crawl whose own share of memory (its pages, findings and
-// source rows) and the page's working room would not fit in what the
-// computer has free.
-void refuse_beyond_room(const Held& h) {
+// The sentence refusing a crawl whose own share of memory (its pages,
+// findings and source rows) and the page's working room would not fit in
+// the memory free for the window; empty when it fits or the room is unknown.
+std::string refusal(const Held& h) {
   const double share = kPerPage * static_cast<double>(h.pages) +
                        kPerFinding * static_cast<double>(h.findings) +
-                       kPerSourceRow * static_cast<double>(h.source_rows);
+                       kPerTakenRow * static_cast<double>(h.source_rows.taken) +
+                       kPerLookedUpRow * static_cast<double>(h.source_rows.looked_up);
   const double need = share + kWorkingRoom;
   const double room = free_memory();
-  if (room <= 0 || need <= room) return;
-  throw std::runtime_error(
-      "this crawl holds " + held_text(h) + ", which would take the window about " +
-      size_text(static_cast<std::int64_t>(need)) + " of memory, and this computer has " +
-      size_text(static_cast<std::int64_t>(room)) +
-      " free; close other programs and Try Again, or read its flags with zelto findings or the "
-      "All Flags workbook");
+  if (room <= 0 || need <= room) return "";
+  return "this crawl holds " + held_text(h) + ", which would take the window about " +
+         size_text(static_cast<std::int64_t>(need)) + " of memory, and this computer has " +
+         size_text(static_cast<std::int64_t>(room)) +
+         " free; close other programs and Try Again, or read its flags with zelto findings or the "
+         "All Flags workbook";
 }
 
 // The lines as they are written, handed on a piece at a time at line ends.
@@ -252,8 +255,15 @@ void write_crawl_lines(const fs::path& runs, const std::string& run, const TextS
   const fs::path dir = crawl_folder(runs, run);
   sql::Db db = open_crawl_db(dir);
   const Held held = held_of(db);
-  refuse_beyond_room(held);
   Lines out(sink);
+  if (const std::string refused = refusal(held); !refused.empty()) {
+    out.text += "{\"refused\": ";
+    append_string(out.text, refused);
+    out.text += "}";
+    out.end_line();
+    out.finish();
+    return;
+  }
   out.text += "{\"keys\": ";
   append_keys(out.text, page_row_keys());
   out.text += ", \"counts\": {\"pages\": " + std::to_string(held.pages) +

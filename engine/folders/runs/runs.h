@@ -190,9 +190,10 @@ void write_crawl_data(const fs::path& runs, const std::string& run, const TextSi
                       const fs::path& cache = {});
 // The same crawl as the window reads it, in lines of JSON (crawl_lines.cc):
 // the page rows as arrays, each check's findings as columns, the other
-// members in one line, then {"end": true}. Throws, before writing
-// anything, for a crawl the window could not hold in the memory this
-// computer has free (ZELTO_WINDOW_ROOM_MB, when set, stands for it).
+// members in one line, then {"end": true}. A crawl the window could not
+// hold in the memory free for it (the computer's, within the memory limits
+// of the engine host's control groups; ZELTO_WINDOW_ROOM_MB, when set,
+// stands for it) is answered with the one line {"refused": sentence}.
 void write_crawl_lines(const fs::path& runs, const std::string& run, const TextSink& sink,
                        const fs::path& cache = {});
 // The queries behind its page rows, findings and checks, in that order

@@ -395,18 +395,21 @@ TEST_F(RunReader, CrawlDataInPiecesIsTheWholeAnswer) {
 // The window's memory check counts the rows the crawl's sources stored
 // beside its URLs and flags: a crawl of few pages with a million rows of
 // each of four sources took the window 5,712 MiB where it was estimated at
-// 317 MB. With 250 MB free, the small crawl opens; with 200,000 source rows
-// (about 300 MB more) it is refused with the sentence that counts them.
+// 317 MB. With 250 MB free, the small crawl opens; with 400,000 rows of the
+// kinds the window reads (about 200 MB more, held while the engine host
+// looks the pages up) it is refused, on its one line, with the sentence
+// that counts them.
 TEST_F(RunReader, CrawlLinesCountTheSourceRowsAgainstTheRoom) {
   const std::string rows = "rows-1";
   copy_run(rows, 60);
   sql(engine.runs() / rows / "crawl.sqlite",
       "CREATE TABLE IF NOT EXISTS source_rows(source TEXT, kind TEXT, key TEXT, data TEXT, "
       "fetched_at REAL); "
-      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) "
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400000) "
       "INSERT INTO source_rows SELECT CASE i % 4 WHEN 0 THEN 'gsc' WHEN 1 THEN 'ga4' "
-      "WHEN 2 THEN 'bing' ELSE 'clarity' END, 'pages', 'http://rows.test/' || i, '{}', 1e9 "
-      "FROM n;");
+      "WHEN 2 THEN 'bing' ELSE 'clarity' END, CASE i % 4 WHEN 0 THEN 'page' "
+      "WHEN 1 THEN 'landing_organic' WHEN 2 THEN 'ai_page' ELSE 'page' END, "
+      "'http://rows.test/' || i, '{}', 1e9 FROM n;");
   engine.env()["ZELTO_WINDOW_ROOM_MB"] = "250";
   struct Case {
     std::string run;
@@ -415,22 +418,23 @@ TEST_F(RunReader, CrawlLinesCountTheSourceRowsAgainstTheRoom) {
   for (const Case& c : {Case{run, true}, Case{rows, false}}) {
     SCOPED_TRACE(c.run);
     Answer read = engine.run({"crawl-lines", c.run});
+    EXPECT_EQ(read.status, 0) << read.err;
     if (c.opens) {
-      EXPECT_EQ(read.status, 0) << read.err;
       EXPECT_NE(read.out.find("{\"end\": true}"), std::string::npos);
       continue;
     }
-    EXPECT_TRUE(read.out.empty()) << "a refused crawl writes no line";
-    EXPECT_EQ(read.status, 1);
-    EXPECT_NE(read.err.find("this crawl holds 6 URLs, 200,000 rows of connected data and "),
+    const auto first = read.out.find('\n');
+    ASSERT_EQ(read.out.find_first_not_of('\n', first), std::string::npos)
+        << "a refused crawl writes one line";
+    const std::string said = Json::parse(read.out.substr(0, first)).value("refused", "");
+    EXPECT_NE(said.find("this crawl holds 6 URLs, 400,000 rows of connected data and "),
               std::string::npos)
-        << read.err;
-    EXPECT_NE(read.err.find(" flags, which would take the window about "), std::string::npos)
-        << read.err;
-    EXPECT_NE(read.err.find("and this computer has 250 MB free; close other programs and Try "
-                            "Again"),
+        << said;
+    EXPECT_NE(said.find(" flags, which would take the window about "), std::string::npos) << said;
+    EXPECT_NE(said.find("and this computer has 250 MB free; close other programs and Try "
+                        "Again"),
               std::string::npos)
-        << read.err;
+        << said;
   }
 }
 
