@@ -46,6 +46,9 @@ inline void loopback_only(Engine& engine) {
 struct ConnectedSources {
   std::unique_ptr<testkit::GoogleStandIn> google;
   bing::testing::BingStandIn bing;
+  // More of the Search Console stand-in's set-up ("inspect_fail",
+  // "inspect_status"), read when it starts.
+  nlohmann::json gsc_more = nlohmann::json::object();
 
   // Starts (or starts again) the Google stand-in, its Search Console
   // reports made of the site's pages, each Analytics report answered after
@@ -54,7 +57,9 @@ struct ConnectedSources {
                     const nlohmann::json& faults = nlohmann::json::array()) {
     google.reset();
     write_atomic(engine.root() / "faults.json", faults.dump());
-    write_atomic(engine.root() / "gsc.json", nlohmann::json{{"page_base", server.origin()}}.dump());
+    nlohmann::json gsc = gsc_more;
+    gsc["page_base"] = server.origin();
+    write_atomic(engine.root() / "gsc.json", gsc.dump());
     write_atomic(engine.root() / "ga4.json",
                  nlohmann::json{{"rows", {{"landingPage/sessionDefaultChannelGroup", 12}}},
                                 {"delay", ga4_delay}}

@@ -7,6 +7,7 @@
 // Overview, the PDF report and the All flags workbook.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -86,6 +87,9 @@ class SectionParts : public ::testing::Test {
     EXPECT_TRUE(has(notes, said)) << notes;
   }
 
+  // The words every door gives a failed source, as the run list has them.
+  static std::string runs_words(const Json& failed) { return failed.value("words", std::string()); }
+
   // The outcome kept of one part, "" when none was.
   static std::string outcome(const Json& parts, const char* part) {
     return parts.value(part, Json::object()).value("outcome", std::string());
@@ -135,6 +139,13 @@ TEST_F(SectionParts, ADataForSeoSectionRefusedIsNamedByEveryDoor) {
   EXPECT_TRUE(has(dataforseo.value("said", std::string()), "AI answers (DataForSEO "))
       << dataforseo.dump();
   EXPECT_FALSE(dataforseo.value("whole", true)) << dataforseo.dump();
+  // The checks over the answers were judged on ChatGPT's alone: in part.
+  const Json in_part = dataforseo.value("in_part", Json::array());
+  for (const char* id : {"CO-004", "TE-005"})
+    EXPECT_NE(std::find(in_part.begin(), in_part.end(), id), in_part.end())
+        << id << " " << dataforseo.dump();
+  EXPECT_TRUE(has(runs_words(dataforseo), " judged in part, on the pages it was read for: "))
+      << dataforseo.dump();
   expect_failure_named(engine, run, "DataForSEO");
 }
 
@@ -175,6 +186,11 @@ TEST_F(SectionParts, ThePagesFieldDataRefusedBesideTheOriginsIsNamedByEveryDoor)
   ASSERT_TRUE(crux.is_object()) << entry().dump(1);
   EXPECT_EQ(crux.value("parts", Json()), Json::array({"the pages' field data"})) << crux.dump();
   EXPECT_FALSE(crux.value("whole", true)) << crux.dump();
+  // The crawl's page sizes judged every page, its field data the pages
+  // read: in part.
+  EXPECT_EQ(crux.value("in_part", Json()), Json::array({"TE-017B"})) << crux.dump();
+  const std::string sites = zelto_said(engine, {"sites"});
+  EXPECT_TRUE(has(sites, "which left 1 check judged in part (TE-017B)")) << sites;
   lighthouse_failure_named();
 }
 

@@ -59,7 +59,10 @@ Speaks what the sign-in and the send use:
 joined by "," and, for a search type, "/" and the type ("page",
 "query,page", "page/discover"); a report not listed has 3 rows. Its
 "inspect_fail" maps a page address to the status its inspection answers,
-"inspect_garbage" lists pages whose inspection answers no JSON; "page_base"
+"inspect_garbage" lists pages whose inspection answers no JSON,
+"inspect_status" maps a page address to the members its index status
+answers in place of a page indexed as submitted ({"verdict": "FAIL",
+"coverageState": ..., "googleCanonical": ...}); "page_base"
 puts the made-up pages under another origin; "answers" gives a report's
 rows as they stand ({REPORT: [{"keys", "clicks", "impressions",
 "position"}]}), and then every report it does not list has none.
@@ -438,9 +441,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             status = st.gsc.get("inspect_fail", {}).get(page)
             if status:
                 return status, {"error": {"code": status, "message": "not in property"}}
-            return 200, {"inspectionResult": {"indexStatusResult": {
-                "verdict": "PASS", "coverageState": "Submitted and indexed",
-                "googleCanonical": page, "userCanonical": page}}}
+            index_status = {"verdict": "PASS", "coverageState": "Submitted and indexed",
+                            "googleCanonical": page, "userCanonical": page}
+            index_status.update(st.gsc.get("inspect_status", {}).get(page, {}))
+            return 200, {"inspectionResult": {"indexStatusResult": index_status}}
         m = re.match(r"/v1beta/properties/([^/]+):runReport$", url.path)
         if m and method == "POST":
             return self.run_report(st, urllib.parse.unquote(m.group(1)), json.loads(body), entry)

@@ -80,6 +80,7 @@ class PageCheck : public LoggedCheck {
     switch (a.kind) {
       case Answer::Kind::cant:
         ++result_.not_checkable;
+        result_.unread.push_back({url, Unread::UNREADABLE});
         break;
       case Answer::Kind::flag:
         ++result_.judged;

@@ -202,8 +202,14 @@ class Folder {
     // IM-002, whose images without any alt fail; the fold keeps no alias's
     // level by itself.
     std::map<std::string, bool> all_review;
+    // A page one part did not read is not read by the check they fold
+    // into, unless another part flags it (a flag is a reading).
+    std::vector<Unread> unread;
     for (const auto& part : e.parts) {
-      library::Outcome o = outcome_of(take(part));
+      Final taken = take(part);
+      unread.insert(unread.end(), std::make_move_iterator(taken.unread.begin()),
+                    std::make_move_iterator(taken.unread.end()));
+      library::Outcome o = outcome_of(std::move(taken));
       if (part != e.id) {
         auto level = levels_.find(part);
         const std::string group_level = level == levels_.end() ? "" : level->second;
@@ -227,7 +233,9 @@ class Folder {
           auto at = all_review.find(x.url);
           if (!x.severity && at != all_review.end() && at->second) x.severity = "review";
         }
-        store_(id, final_of(std::move(o)));
+        Final folded = final_of(std::move(o));
+        folded.unread = std::move(unread);
+        store_(id, std::move(folded));
         return;
       }
     }
@@ -322,6 +330,38 @@ void console_report(const Json& summary, const std::vector<std::string>& dupes,
   std::fflush(stdout);
 }
 
+// Whether the fetch of some URL of the crawl failed (no answer came).
+bool any_fetch_failed(Crawl& c) {
+  return c.db.has_table("urls") &&
+         c.db.scalar("SELECT EXISTS(SELECT 1 FROM urls WHERE state = 'failed')").as_int() != 0;
+}
+
+// The pages no check read: those whose fetch failed. (The checks that
+// judge the fetch's answer itself flag them, and a flag is a reading.)
+void keep_unfetched(Crawl& c) {
+  if (!c.db.has_table("urls")) return;
+  c.db.execute(
+      "INSERT OR IGNORE INTO checks_unread(check_id, url, reason) SELECT ?, url, ? FROM urls "
+      "WHERE state = 'failed'",
+      {std::string(library::EVERY_CHECK), std::string(library::unread::FETCH)});
+}
+
+// The pages of its scope a check did not read: those it gave, and, for a
+// check that judges a page by the other pages the crawl holds, every page
+// when the fetch of some page failed (its evidence is not all there).
+void keep_unread(Crawl& c, const std::string& id, const Final& f, bool fetch_failed) {
+  const std::string_view sql =
+      "INSERT OR IGNORE INTO checks_unread(check_id, url, reason, part) VALUES(?,?,?,?)";
+  if (fetch_failed && library::shared().across_pages(id)) {
+    c.db.execute(sql,
+                 {id, std::string(library::EVERY_PAGE), std::string(Unread::EVIDENCE), nullptr});
+  }
+  for (const Unread& u : f.unread) {
+    c.db.execute(sql,
+                 {id, u.url, u.reason, u.part.empty() ? sql::Value(nullptr) : sql::Value(u.part)});
+  }
+}
+
 }  // namespace
 
 void main_run(const MainOptions& o) {
@@ -380,6 +420,7 @@ void main_run(const MainOptions& o) {
   };
 
   auto cols = c.db.columns("checks_run");
+  const bool fetch_failed = any_fetch_failed(c);
   bool cleared = false;
   // The earlier findings go in the transaction the new ones are written in,
   // when the first check is stored (the page pass keeps its short reads).
@@ -391,14 +432,18 @@ void main_run(const MainOptions& o) {
         c.db.script(std::string("ALTER TABLE checks_run ADD COLUMN ") + name + " TEXT");
       }
     }
+    c.db.script(library::UNREAD_SCHEMA);
     if (o.only_ai) {
       for (const auto& e : plan->entries) {
         c.db.execute("DELETE FROM findings WHERE check_id=?", {e.id});
         c.db.execute("DELETE FROM checks_run WHERE check_id=?", {e.id});
+        c.db.execute("DELETE FROM checks_unread WHERE check_id=?", {e.id});
       }
     } else {
       c.db.execute("DELETE FROM findings");
       c.db.execute("DELETE FROM checks_run");
+      c.db.execute("DELETE FROM checks_unread");
+      keep_unfetched(c);
     }
   };
 
@@ -461,6 +506,7 @@ void main_run(const MainOptions& o) {
       c.db.execute("INSERT INTO findings VALUES(?,?,?,?)", {id, url, evidence, level});
       ++nf;
     });
+    keep_unread(c, id, f, fetch_failed);
     std::string state = state_of(nf, f.judged, f.not_checkable);
     c.db.execute(
         "INSERT INTO checks_run(check_id, title, acceptance, source, needs, pages_judged, "

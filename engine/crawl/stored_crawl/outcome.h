@@ -1,8 +1,8 @@
 // What a check answers: a final outcome, or a deferred one the audit driver
 // completes later.
 //
-//  - Final: (findings, pages judged, pages not checkable, needs). A finding
-//    is (URL, evidence[, severity]).
+//  - Final: (findings, pages judged, pages not checkable, needs, pages not
+//    read). A finding is (URL, evidence[, severity]).
 //  - Pending: a page visitor. While the crawl context defers page work, the
 //    runners of this base (check_pages, needs_headers, Crawl::collect) read
 //    no page: they hand back a Pending holding the URLs it wants and append
@@ -41,11 +41,28 @@ struct Finding {
   bool operator==(const Finding&) const = default;
 };
 
+// A page of its scope a check did not read, and why (the reasons and the
+// url "" of the check as a whole are the check library's, reads.h): kept
+// beside its findings, so that no reader takes the page as judged clean.
+struct Unread {
+  // The reasons the checks give (the library's reader knows each).
+  static constexpr const char* UNREADABLE = "unreadable";  // no stored or parsable page
+  static constexpr const char* EVIDENCE = "evidence";      // its other pages not all fetched
+  static constexpr const char* SOURCE = "source";          // a source's `part` failed for it
+  static constexpr const char* ONLY = "only";              // url "": it read its "read" pages alone
+  static constexpr const char* READ = "read";
+  std::string url;
+  std::string reason;
+  std::string part;  // "<source>.<part>" that failed, "" for none
+  bool operator==(const Unread&) const = default;
+};
+
 struct Final {
   std::vector<Finding> findings;
   std::int64_t judged = 0;
   std::int64_t not_checkable = 0;
-  std::string needs;  // the basis: what the check rests on / needs
+  std::string needs;           // the basis: what the check rests on / needs
+  std::vector<Unread> unread;  // the pages of its scope it did not read
   bool operator==(const Final&) const = default;
 };
 

@@ -11,6 +11,7 @@
 //   evidence.h        evidence sentences and the lexicon
 //   presentation.h    dress and awaits_input
 //   fold.h            folding of a run pack
+//   reads.h           what each check of an audit read, page by page
 #pragma once
 
 #include "categories.h"
@@ -20,5 +21,6 @@
 #include "library.h"
 #include "merge.h"
 #include "presentation.h"
+#include "reads.h"
 #include "retired_views.h"
 #include "summary.h"

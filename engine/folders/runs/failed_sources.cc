@@ -246,6 +246,26 @@ std::vector<NotRun> not_run_checks(sql::Db& db) {
   return out;
 }
 
+// The counted checks each source's failed part left judged in part (on
+// the pages it was read for), by source word, as the audit kept them.
+std::map<std::string, std::set<std::string>> judged_in_part(sql::Db& db) {
+  std::map<std::string, std::set<std::string>> out;
+  if (!db.has_table("checks_run")) return out;
+  const library::Library& lib = library::shared();
+  const library::Reads reads = library::reads_of(db, lib);
+  if (!reads.kept()) return out;
+  const Json counted = library::counted_checks(db, lib);
+  for (const auto& [id, parts] : reads.source_parts()) {
+    auto state = counted.find(id);
+    if (state == counted.end() || *state == "not_run") continue;
+    for (const std::string& part : parts) {
+      const std::string source = library::words_of_part(part).first;
+      if (!source.empty()) out[source].insert(id);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 Json failed_sources(sql::Db& db, const Settings& settings) {
@@ -288,14 +308,20 @@ Json failed_sources(sql::Db& db, const Settings& settings) {
     }
     if (owner) left[owner->word].push_back(check.id);
   }
+  const std::map<std::string, std::set<std::string>> in_part = judged_in_part(db);
   for (const auto& [s, f] : failed) {
     Json checks = Json::array();
     for (const std::string& id : left[s->word]) checks.push_back(id);
-    Json entry{{"source", s->word},
-               {"name", s->name},
-               {"said", f.said},
-               {"whole", f.whole},
-               {"checks", checks}};
+    // The source's own parts, and those of a source that is a part of it
+    // (DataForSEO's AI answers).
+    std::set<std::string> parted;
+    for (const auto& [source, ids] : in_part)
+      if (source == s->word || source.starts_with(std::string(s->word) + "_"))
+        parted.insert(ids.begin(), ids.end());
+    Json part_checks = Json::array();
+    for (const std::string& id : parted) part_checks.push_back(id);
+    Json entry{{"source", s->word}, {"name", s->name},  {"said", f.said},
+               {"whole", f.whole},  {"checks", checks}, {"in_part", part_checks}};
     if (!f.parts.empty()) entry["parts"] = f.parts;
     if (!f.part_words.empty()) entry["part_words"] = f.part_words;
     out.push_back(std::move(entry));
@@ -326,12 +352,20 @@ std::string failed_source_words(const Json& failed) {
   while (!said.empty() && said.back() == '.') said.pop_back();
   std::string out = name + " failed: " + said;
   const Json checks = failed.value("checks", Json::array());
-  if (checks.empty()) return out + "; no check was left without it.";
-  std::string ids;
-  for (const Json& id : checks) ids += (ids.empty() ? "" : ", ") + id.get<std::string>();
-  const std::size_t n = checks.size();
-  return out + "; it left " + std::to_string(n) + (n == 1 ? " check" : " checks") +
-         " not checkable: " + ids + ".";
+  const Json in_part = failed.value("in_part", Json::array());
+  if (checks.empty() && in_part.empty()) return out + "; no check was left without it.";
+  auto listed = [](const Json& ids) {
+    std::string text;
+    for (const Json& id : ids) text += (text.empty() ? "" : ", ") + id.get<std::string>();
+    return text;
+  };
+  auto counted = [](std::size_t n) { return std::to_string(n) + (n == 1 ? " check" : " checks"); };
+  if (!checks.empty())
+    out += "; it left " + counted(checks.size()) + " not checkable: " + listed(checks);
+  if (!in_part.empty())
+    out += std::string(checks.empty() ? "; it left " : "; and ") + counted(in_part.size()) +
+           " judged in part, on the pages it was read for: " + listed(in_part);
+  return out + ".";
 }
 
 }  // namespace zelto::runs

@@ -6,6 +6,14 @@
 // flags over the checks both crawls judged. Known only when the checks ran
 // on both crawls.
 //
+// A change is only on a page both crawls' checks read: each audit keeps
+// the pages each check could not read (check_library reads.h: a page whose
+// fetch failed, one a source failed for, every page of a check whose
+// evidence is not all there), and a flag is fixed only where the newer
+// crawl's check read the page, new only where the earlier one's did. A
+// crawl audited before that was kept reads as its checks reading every page
+// it reached, under the rules below (the rule it was compared by then).
+//
 // A change is only what both crawls judged. The newer crawl speaks only of
 // the pages it reached and of the checks it judged: a check is fixed only
 // when the earlier crawl flagged a page the newer one fetched (or tried to,
@@ -39,7 +47,9 @@
 // those it holds), so a change against the earlier crawl is one figure
 // wherever it is shown. "partial" says the newer crawl did not reach every
 // page of the earlier one, so the comparison stands on the
-// "was_html_pages" pages both reached.
+// "was_html_pages" pages both reached (a page the newer crawl asked for
+// and got no answer from is reached: only its checks did not read it).
+// "pages_read_kept" says either crawl's audit kept what each check read.
 #include <algorithm>
 #include <map>
 #include <set>
@@ -74,6 +84,13 @@ struct CheckFlags {
   std::map<std::string, std::string> titles;           // primary id -> title
   std::map<std::string, std::set<std::string>> urls;   // primary id -> URLs flagged
   std::map<std::string, std::set<std::string>> fails;  // primary id -> URLs flagged Must Fix
+  library::Reads reads;                                // what each check read
+  // Whether the check `id` read `url`: it flagged it, or its audit kept
+  // that it read it (a crawl that kept no such field: every page).
+  bool read(const std::string& id, const std::string& url) const {
+    auto it = urls.find(id);
+    return (it != urls.end() && it->second.count(url)) || reads.read(id, url);
+  }
 };
 
 bool flagged(const Json& ending, const std::string& id) {
@@ -99,6 +116,7 @@ CheckFlags flags_of(sql::Db& db) {
   if (!db.has_table("checks_run") || !db.has_table("findings")) return f;
   const library::Library& lib = library::shared();
   f.ran = db.scalar("SELECT count(*) FROM checks_run").as_int() > 0;
+  f.reads = library::reads_of(db, lib);
   f.ending = library::counted_checks(db, lib);
   f.flags = summed(library::counted_flags(db, lib));
   const std::vector<std::string> cols = db.columns("checks_run");
@@ -228,13 +246,15 @@ class Speaks {
   Speaks(const CheckFlags& now, const CheckFlags& before, Held& held, const Measured& measured,
          const RenderedAlike& alike)
       : now_(now), before_(before), held_(held), measured_(measured), alike_(alike) {}
+  // Of a URL the earlier crawl flagged: the newer crawl's check read it too.
   bool operator()(const std::string& id, const std::string& url) const {
     return held_(url) && (!now_.lighthouse.count(id) || measured_(url)) &&
-           (!rendering(id) || alike_(url));
+           (!rendering(id) || alike_(url)) && now_.read(id, url);
   }
-  // The same of a URL the newer crawl flags now (it holds it).
+  // The same of a URL the newer crawl flags now (it holds it): the earlier
+  // crawl's check read it too.
   bool now(const std::string& id, const std::string& url) const {
-    return !rendering(id) || alike_(url);
+    return (!rendering(id) || alike_(url)) && before_.read(id, url);
   }
 
  private:
@@ -407,6 +427,7 @@ Json issue_diff(const fs::path& runs, const std::string& pair) {
               {"was_severity", was_severity},
               {"was_html_pages", ground.pages},
               {"partial", ground.partial},
+              {"pages_read_kept", now.reads.kept() || before.reads.kept()},
               {"compared_with", earlier}};
 }
 

@@ -187,13 +187,32 @@ std::string rendering_left_words(const Json& crawl) {
                : rendered + ", the rest skipped by the user" + judged;
 }
 
+// ", which left 4 checks judged in part (OR-007, ...)" of the checks a
+// failed source left judged in part, "" for none; `also` after the checks
+// it left not checkable.
+static std::string in_part_words(const Json& in_part, bool also) {
+  if (!in_part.is_array() || in_part.empty()) return "";
+  std::string ids;
+  for (const Json& id : in_part)
+    if (id.is_string()) ids += (ids.empty() ? "" : ", ") + id.get<std::string>();
+  const long long n = std::ssize(in_part);
+  return std::string(also ? " and " : ", which left ") + format_thousands(n) +
+         (n == 1 ? " check" : " checks") + " judged in part (" + ids + ")";
+}
+
 std::string field_data_words(const Json& crawl) {
   const Json lighthouse =
       crawl.is_object() ? crawl.value("lighthouse", Json(nullptr)) : Json(nullptr);
   if (!lighthouse.is_object()) return "";
   const Json failed = lighthouse.value("field_failed", Json(nullptr));
   if (!failed.is_string() || failed.get<std::string>().empty()) return "";
-  return "ran its Lighthouse step with a failure: " + failed.get<std::string>();
+  // The checks the failure left judged in part, on the pages whose field
+  // data was read (the Chrome UX Report's entry of the failed sources).
+  std::string in_part;
+  for (const Json& s : crawl.value("sources_failed", Json::array()))
+    if (s.is_object() && s.value("source", std::string()) == "crux")
+      in_part = in_part_words(s.value("in_part", Json::array()), false);
+  return "ran its Lighthouse step with a failure: " + failed.get<std::string>() + in_part;
 }
 
 std::string sources_failed_words(const Json& crawl) {
@@ -212,7 +231,8 @@ std::string sources_failed_words(const Json& crawl) {
            s.value("name", std::string()) + " (" + said + ")" +
            (n > 0 ? ", which left " + format_thousands(n) + (n == 1 ? " check" : " checks") +
                         " not checkable"
-                  : "");
+                  : "") +
+           in_part_words(s.value("in_part", Json::array()), n > 0);
   }
   return out;
 }

@@ -146,7 +146,9 @@ std::string after_fetch_words(const Json& part);
 // failed, as the read kept each part's outcome (source_<word>_parts),
 // when it failed in part, "part_words": those parts' own words (their
 // keys in source_<word>_parts, "inspection"), for a reader to match on,
-// "checks": the counted checks it left not checkable, by id}.
+// "checks": the counted checks it left not checkable, by id, "in_part":
+// those it left judged in part, on the pages it was read for, as their
+// audit kept what each read (check_library reads.h)}.
 // A source that is not connected is no failure (its checks say what to
 // connect). The crawl
 // entry carries it as "sources_failed" when it is not empty, and every
@@ -159,7 +161,8 @@ Json failed_sources(sql::Db& db, const Settings& settings);
 Json sources_read(const Settings& settings);
 // One failed source in the words every reader gives it: "Bing Webmaster
 // Tools failed: the read failed: ...; it left 5 checks not checkable:
-// CO-002, ...".
+// CO-002, ...", and those judged in part ("...; and 4 checks judged in
+// part, on the pages it was read for: OR-007, ...").
 std::string failed_source_words(const Json& failed);
 // Whether the crawl ran to its end (its kind aside): nothing cut it short
 // and its checks ran.

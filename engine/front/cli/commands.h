@@ -240,9 +240,13 @@ struct GateSummary {
 // Check id -> summary, in file order (a later duplicate replaces the values).
 using SummaryMap = std::vector<std::pair<std::string, GateSummary>>;
 SummaryMap summary_of(const std::filesystem::path& runs, const std::string& run);
-// The gate's result record for two summary maps.
+// The gate's result record for two summary maps. With `changes` (the
+// flag comparison of the two crawls, runs::issue_diff, when it is known) a
+// check is new or fixed only where the comparison finds it so: on pages
+// both crawls' checks read.
 Json gate_result(const std::string& crawl, const std::string& baseline, const SummaryMap& a,
-                 const SummaryMap& b, const std::string& fail_on, double max_growth);
+                 const SummaryMap& b, const std::string& fail_on, double max_growth,
+                 const Json& changes = nullptr);
 std::string gate_text(const Json& result);
 
 struct Selection {

@@ -3,10 +3,15 @@
 // counted check with URLs where the baseline judged pages and found none,
 // and with more URLs than the baseline could not judge yet)
 // or, with a growth limit, issues that grew past it fail the gate: the
-// report is printed and the command ends with status 3.
+// report is printed and the command ends with status 3. A check is new or
+// fixed only where the flag comparison of the two crawls finds it so, on
+// the pages both crawls' checks read (a page that timed out, one a source
+// failed for, says nothing of a change).
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <sstream>
 
 #include "cli.h"
@@ -14,6 +19,7 @@
 #include "core/errors.h"
 #include "core/text.h"
 #include "folders/check_library/check_library.h"
+#include "folders/runs/runs.h"
 
 namespace zelto::cli {
 
@@ -106,8 +112,26 @@ SummaryMap summary_of(const fs::path& runs, const std::string& run) {
   return map;
 }
 
+// The ids a list of the flag comparison names ([id, title, URLs] each);
+// none without a known comparison.
+// A comparison of crawls whose audits kept no such field (their checks
+// read every page they reached) leaves the summaries to say it.
+std::optional<std::set<std::string>> compared_ids(const Json& changes, const char* key) {
+  if (!changes.is_object() || !changes.value("known", false) ||
+      !changes.value("pages_read_kept", false))
+    return std::nullopt;
+  std::set<std::string> out;
+  for (const Json& item : changes.value(key, Json::array()))
+    if (item.is_array() && !item.empty() && item[0].is_string()) out.insert(item[0]);
+  return out;
+}
+
 Json gate_result(const std::string& crawl, const std::string& baseline, const SummaryMap& a,
-                 const SummaryMap& b, const std::string& fail_on, double max_growth) {
+                 const SummaryMap& b, const std::string& fail_on, double max_growth,
+                 const Json& changes) {
+  const auto compared_new = compared_ids(changes, "new");
+  const auto compared_fixed = compared_ids(changes, "fixed");
+  auto primary = [](const std::string& id) { return library::shared().primary(id); };
   std::vector<std::string> counted = {"fail"};
   if (fail_on != "fix") counted = {"fail", "review", "advisory"};
   auto is_counted = [&](const std::string& sev) {
@@ -121,7 +145,7 @@ Json gate_result(const std::string& crawl, const std::string& baseline, const Su
     // crawls, on the site's first): as many URLs flagged now may be those,
     // and are no proof of a new issue.
     if (s.urls != 0 && is_counted(s.severity) && was->urls == 0 && was->judged != 0 &&
-        s.urls > was->not_checkable) {
+        s.urls > was->not_checkable && (!compared_new || compared_new->count(primary(id)))) {
       fresh.push_back(Json{{"check", id}, {"title", s.title}, {"urls", s.urls}});
     }
     if (max_growth != 0 && is_counted(s.severity) && was->urls != 0 &&
@@ -129,7 +153,8 @@ Json gate_result(const std::string& crawl, const std::string& baseline, const Su
       grew.push_back(Json{{"check", id}, {"title", s.title}, {"urls", s.urls}, {"was", was->urls}});
     }
     if (was->urls != 0 && s.urls == 0 &&
-        static_cast<double>(s.judged) >= 0.8 * static_cast<double>(was->judged)) {
+        static_cast<double>(s.judged) >= 0.8 * static_cast<double>(was->judged) &&
+        (!compared_fixed || compared_fixed->count(primary(id)))) {
       fixed_list.push_back(Json{{"check", id}, {"title", was->title}, {"was", was->urls}});
     }
   }
@@ -167,7 +192,10 @@ void gate(const std::string& crawl_run, const std::string& baseline_run, const A
   SummaryMap mine = summary_of(runs, crawl_run);
   SummaryMap base = summary_of(runs, baseline_run);
   double growth = a.value("max_growth", Json(0)).get<double>();
-  Json result = gate_result(crawl_run, baseline_run, mine, base, a.value("fail_on", "fix"), growth);
+  // What changed on the pages both crawls' checks read.
+  const Json changes = zelto::runs::issue_diff(runs, crawl_run + "\t" + baseline_run);
+  Json result =
+      gate_result(crawl_run, baseline_run, mine, base, a.value("fail_on", "fix"), growth, changes);
   if (a.value("json", false)) {
     out() << dumps(result, {.indent = 1}) << '\n';
   } else {

@@ -35,6 +35,20 @@ std::string ai_failures(const RunState& r) {
   return out;
 }
 
+// "chat_gpt,perplexity": the engines whose answers failed, by word, in the
+// order their paths first failed; the checks read it as a field.
+std::string ai_failed_engines(const RunState& r) {
+  std::string out;
+  for (const auto& [path, message] : r.paid.errors.items()) {
+    if (!path.starts_with(AI_PATHS)) continue;
+    std::string rest = path.substr(AI_PATHS.size());
+    std::string engine = rest.substr(0, rest.find('/'));
+    if (("," + out + ",").find("," + engine + ",") == std::string::npos)
+      out += (out.empty() ? "" : ",") + engine;
+  }
+  return out;
+}
+
 std::string ai_status(const RunState& r) {
   if (r.prompts.empty()) return "no prompts";
   std::string failed = ai_failures(r);
@@ -48,6 +62,7 @@ std::string ai_status(const RunState& r) {
 void summary(RunState& r) {
   sources::setting(r.db, "source_dataforseo", summary_line(r));
   sources::setting(r.db, "source_dataforseo_ai", ai_status(r));
+  sources::setting(r.db, "source_dataforseo_ai_failed", ai_failed_engines(r));
   if (r.replay) return;
   // The paid rows are kept first: a price file that cannot be written
   // costs the next estimates their learned prices, never this run's rows.

@@ -57,8 +57,11 @@ TEST_F(Driver, EveryOutcomeFormResolvesToItsFinalOutcome) {
             (std::vector<std::pair<std::string, std::string>>{{"indexation", "XX-999"}}));
 
   // A deferred page check; the page whose predicate throws is not checkable.
-  EXPECT_EQ(result(r, "TG-001"),
-            (Final{{{"https://shop.test/bad", "title says Bad title", {}}}, 4, 1, "raw HTML"}));
+  EXPECT_EQ(result(r, "TG-001"), (Final{{{"https://shop.test/bad", "title says Bad title", {}}},
+                                        4,
+                                        1,
+                                        "raw HTML",
+                                        {{"https://shop.test/boom", Unread::UNREADABLE}}}));
   // The scan: a robots meta after a <div> lands in the body.
   EXPECT_EQ(
       result(r, "TG-002").findings,

@@ -30,6 +30,8 @@ Table every_review() {
 }
 
 const std::string SOURCE = "dataforseo";
+// The source word of the AI answers' parts, as failed_sources names it.
+constexpr const char* AI_PART_SOURCE = "dataforseo_ai";
 
 const std::string NO_PROMPTS =
     "AI answers (no prompts given: the questions your customers ask, entered under AI Prompts in "
@@ -150,6 +152,17 @@ std::pair<bool, std::string> read_status(Crawl& c) {
   return {ok, why};
 }
 
+// The engines whose answers failed on this read, as the source keeps them
+// (source_dataforseo_ai_failed: "chat_gpt,perplexity"): the first leaves
+// the checks over the answers judged in part, for that engine's part (when
+// every engine failed there is no answer to judge).
+std::vector<Unread> engines_failed(Crawl& c) {
+  const std::string listed = c.setting("source_dataforseo_ai_failed");
+  const std::string engine = listed.substr(0, listed.find(','));
+  if (engine.empty()) return {};
+  return {{"", Unread::SOURCE, std::string(AI_PART_SOURCE) + "." + engine}};
+}
+
 }  // namespace
 
 Results run(Crawl& c) {
@@ -182,13 +195,20 @@ Results run(Crawl& c) {
   in.n = static_cast<std::int64_t>(in.ans.size());
   in.needs = std::to_string(in.n) + " AI answers to " + std::to_string(prompts.size()) +
              " prompts (DataForSEO)";
-  store(R, "TE-005", te005(in));
-  store(R, "CO-004", co004(in));
-  store(R, "CO-027", co027(in));
-  store(R, "CO-041", co041(in));
-  store(R, "TE-009", te009(in));
-  store(R, "TE-024", te024(in));
-  store(R, "TE-053", te053(in));
+  // Each check over the answers is judged on the engines that answered:
+  // in part, on no page as a whole, when an engine's answers failed.
+  const std::vector<Unread> unread = engines_failed(c);
+  auto judged_on_answers = [&](const char* id, Final f) {
+    f.unread.insert(f.unread.end(), unread.begin(), unread.end());
+    store(R, id, std::move(f));
+  };
+  judged_on_answers("TE-005", te005(in));
+  judged_on_answers("CO-004", co004(in));
+  judged_on_answers("CO-027", co027(in));
+  judged_on_answers("CO-041", co041(in));
+  judged_on_answers("TE-009", te009(in));
+  judged_on_answers("TE-024", te024(in));
+  judged_on_answers("TE-053", te053(in));
   return R;
 }
 

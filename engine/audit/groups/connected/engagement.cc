@@ -13,6 +13,8 @@ namespace {
 constexpr double MIN_VIEWS = 50;
 constexpr double MIN_COMPARE = 20;  // sessions from each source
 constexpr double ENGAGEMENT_GAP = 0.2;
+// The report of the landing pages AI assistants referred visitors to.
+constexpr const char* AI_REPORT = "landing-ai";
 
 std::map<std::string, Json> by_page(Crawl& c, const std::string& table) {
   std::map<std::string, Json> out;
@@ -72,6 +74,16 @@ Final scroll_depth(Frame& f, const Ga4& g) {
 Final ai_engagement(Frame& f, const Ga4& g) {
   if (g.failed.count("landing-organic")) {
     return Final{{}, 0, 1, "GA4 organic landing pages (" + g.refused + ")" + f.closing()};
+  }
+  // Without the AI-referred landing pages no page is judged: none of them
+  // is an AI visitor's page that engages as well as search's.
+  if (g.failed.count(AI_REPORT) || !g.ai_failed.empty()) {
+    const std::string why = g.ai_failed.empty() ? g.refused : g.ai_failed;
+    return Final{{},
+                 0,
+                 1,
+                 "GA4 AI-referred landing pages (" + why + ")" + f.closing(),
+                 {{"", Unread::SOURCE, std::string("ga4.") + AI_REPORT}}};
   }
   std::map<std::string, const Landing*> organic;
   for (const auto& [u, l] : *g.org) organic[u] = &l;

@@ -12,6 +12,8 @@ namespace {
 
 constexpr std::size_t EVIDENCE_CHARS = 180;
 constexpr std::size_t FIRST_ERROR_CHARS = 100;
+// The source's part whose failure leaves pages uninspected.
+constexpr const char* INSPECTION_PART = "gsc.inspection";
 
 const std::map<std::string, std::string> VERDICT = {{"PASS", "Valid"},
                                                     {"PARTIAL", "Valid with warnings"},
@@ -73,10 +75,14 @@ struct Judge {
 
   Final operator()(const Predicate& fn, const std::vector<std::string>* pool = nullptr) const {
     Final out;
+    // It reads the inspected pages alone; the others are left by the
+    // inspection's sample, or by its failure.
+    out.unread.push_back({"", Unread::ONLY, failure.empty() ? "" : INSPECTION_PART});
     for (const std::string& u : pool ? *pool : checked) {
       auto it = f.insp.find(u);
       if (it == f.insp.end()) continue;
       ++out.judged;
+      out.unread.push_back({u, Unread::READ});
       if (std::string evidence = fn(u, it->second); !evidence.empty()) {
         out.findings.push_back({u, evidence});
       }

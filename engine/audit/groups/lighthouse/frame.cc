@@ -7,6 +7,9 @@ namespace zelto::checks::lighthouse_group {
 
 namespace {
 
+// The source's part whose failure leaves a page's field data unread.
+constexpr const char* FIELD_PART = "crux.pages";
+
 void note_once(std::vector<std::string>& list, const std::string& id) {
   if (std::find(list.begin(), list.end(), id) == list.end()) list.push_back(id);
 }
@@ -143,6 +146,7 @@ Final Frame::settle(const Check& check, const std::vector<PageResult>& pages) co
     if (!lacking.empty() || !p.answer) {
       if (lacking.empty() && check.field && unread_.count(ok_[i])) {
         ++unread;
+        out.unread.push_back({ok_[i], Unread::SOURCE, FIELD_PART});
         continue;
       }
       if (lacking.empty()) lacking = p.aids_lacking;

@@ -152,6 +152,7 @@ Final with_page_sizes(Crawl& c, Final vitals) {
   for (const auto& [url, note] : notes) out.findings.push_back({url, note});
   out.judged = static_cast<std::int64_t>(c.html().size());
   out.not_checkable = vitals.not_checkable;
+  out.unread = std::move(vitals.unread);
   out.needs = "the crawl's page sizes (every page), and Core Web Vitals from " + vitals.needs +
               " (each sampled page stands for its page family)";
   return out;

@@ -128,9 +128,11 @@ TEST_F(Inspection, NoInspectionLeavesEveryIndexablePageUnjudged) {
   clicks("/", 3);
   auto out = audit();
   for (const char* id : {"OR-001", "OR-015", "OR-007", "OR-016", "OR-017", "OR-025"}) {
-    EXPECT_EQ(
-        out[id],
-        (Final{{}, 0, 2, std::string("Search Console URL Inspection of 0 pages (") + WHY + ")"}))
+    EXPECT_EQ(out[id], (Final{{},
+                              0,
+                              2,
+                              std::string("Search Console URL Inspection of 0 pages (") + WHY + ")",
+                              {{"", Unread::ONLY}}}))
         << id;
   }
 }
