@@ -12,7 +12,7 @@ const {CHROMIUM} = require('./support/browser');
 const {ownSiteSuite, answerWith, missing} = require('./support/engine-host');
 const {startThreePages} = require('./support/three-pages-site');
 const {startGoogle, connectGoogle} = require('./support/google-standin');
-const {openAllUrls, gridCells} = require('./support/urls-grid');
+const {openAllUrls, gridCells, pageWithColumns} = require('./support/urls-grid');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
@@ -94,13 +94,7 @@ async function crawl() {
 // as a person picks them under Columns: path -> column -> shown text or
 // the empty cell's sentence.
 async function cellsOf(run) {
-  const {page, problems} =
-      await suite.browser.page({answers: {}, jobs: {}, engine: true}, async (p) => {
-        await answerWith(p, suite.host);
-        await p.addInitScript((cols) => {
-          localStorage.setItem('zelto-grid', JSON.stringify({'urls:internal:url': {cols}}));
-        }, ['url', ...COLUMNS]);
-      });
+  const {page, problems} = await pageWithColumns(suite.browser, suite.host, answerWith, COLUMNS);
   try {
     await openAllUrls(page, run);
     const cells = await gridCells(page, COLUMNS);

@@ -33,7 +33,20 @@ function gridCells(page, keys) {
   }, keys);
 }
 
+// A page over the real engine host `host` whose All URLs shows the
+// columns `keys` after the address, chosen as a person picks them under
+// Columns: {page, problems}.
+function pageWithColumns(browser, host, answerWith, keys) {
+  return browser.page({answers: {}, jobs: {}, engine: true}, async (p) => {
+    await answerWith(p, host);
+    await p.addInitScript((cols) => {
+      localStorage.setItem('zelto-grid', JSON.stringify({'urls:internal:url': {cols}}));
+    }, ['url', ...keys]);
+  });
+}
+
 module.exports = {
   openAllUrls,
-  gridCells
+  gridCells,
+  pageWithColumns
 };
