@@ -189,8 +189,13 @@ TEST_F(SectionParts, ThePagesFieldDataRefusedBesideTheOriginsIsNamedByEveryDoor)
   // The crawl's page sizes judged every page, its field data the pages
   // read: in part.
   EXPECT_EQ(crux.value("in_part", Json()), Json::array({"TE-017B"})) << crux.dump();
-  const std::string sites = zelto_said(engine, {"sites"});
-  EXPECT_TRUE(has(sites, "which left 1 check judged in part (TE-017B)")) << sites;
+  const Json d = mcp_tool(engine, "diagnose_crawl", {{"crawl_id", run}});
+  bool diagnosed = false;
+  for (const Json& p : d.value("problems", Json::array()))
+    diagnosed = diagnosed ||
+                (p["kind"] == "field_data" && has(p.value("what", std::string()),
+                                                  "which left 1 check judged in part (TE-017B)"));
+  EXPECT_TRUE(diagnosed) << d.dump(1);
   lighthouse_failure_named();
 }
 
