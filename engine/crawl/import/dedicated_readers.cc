@@ -187,8 +187,11 @@ ImportResult read_screamingfrog(const std::string& path, const std::string& inli
   result.meta.export_date = earliest ? Json(*earliest) : Json(nullptr);
   if (!inlinks_path.empty()) result.links = inlinks_of(inlinks_path, result.meta.notes);
   for (const auto& [field, column] : SCREAMING_FROG_FIELDS) {
+    // The key is named apart: clang before 16 lets no lambda capture a
+    // structured binding.
+    const std::string wanted = key(column);
     if (std::any_of(headers.begin(), headers.end(),
-                    [&](const std::string& h) { return key(h) == key(column); }))
+                    [&wanted](const std::string& h) { return key(h) == wanted; }))
       result.meta.fields.emplace_back(field);
   }
   if (!result.links.empty()) result.meta.fields.emplace_back("links");
