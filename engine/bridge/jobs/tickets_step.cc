@@ -14,10 +14,19 @@ using ZeltoTicketsStepFn = int (*)(const char*, char*, std::size_t);
 
 constexpr std::size_t ANSWER_BYTES = 4096;
 
+constexpr const char* kChecksEnded =
+    "the checks were stopped before they ended; the tickets are built when the checks run again";
+
 }  // namespace
 
 std::string run_tickets_step(Job& job, int step, int steps) {
   if (job.leave_step("Tickets")) return "skipped";
+  // A second stop ended the checks, which then kept no findings: tickets
+  // built on none would close every ticket the site has open.
+  if (job.end_checks()) {
+    job.tag("@SKIPPED", {"Tickets", kChecksEnded});
+    return "skipped";
+  }
   job.step(step, steps, "Tickets");
   std::vector<char> answer(ANSWER_BYTES, '\0');
   try {

@@ -133,6 +133,10 @@ TEST_F(ChecksJobStop, ACrawlStoppedTwiceEndsWhileItsChecksReadOnePage) {
   Json result = result_of(a);
   ASSERT_TRUE(result.is_object()) << a.out << a.err;
   EXPECT_EQ(result["checks"], "stopped") << a.out;
+  EXPECT_EQ(result["tickets"], "skipped") << a.out;
+  EXPECT_NE(a.out.find("@SKIPPED\tTickets\tthe checks were stopped before they ended"),
+            std::string::npos)
+      << a.out;
   EXPECT_EQ(result["ok"], false) << a.out;
   EXPECT_NE(a.out.find("@NOTE\tchecks\tThe checks were stopped by the user before they ended, "
                        "so this crawl has no findings yet"),
