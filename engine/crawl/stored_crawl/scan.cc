@@ -1,5 +1,6 @@
 #include "scan.h"
 
+#include "core/tag_attributes.h"
 #include "core/utf8_scan.h"
 
 #include <algorithm>
@@ -571,7 +572,11 @@ std::set<std::string> Scan::landed(const ElementTest& test) const {
 }
 
 Scan scan_html(std::string_view text) {
-  return Scanner(text).run();
+  // A crowded tag is cut down as for the HTML parser, so the scan sees the
+  // attributes the tree holds and costs no more than the page's bytes (its
+  // tokenizer keeps the first of each name, comparing each with those before).
+  const std::optional<std::string> bounded = bounded_attributes(text, Markup::html);
+  return Scanner(bounded ? std::string_view(*bounded) : text).run();
 }
 
 }  // namespace zelto::checks

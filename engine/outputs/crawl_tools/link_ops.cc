@@ -47,6 +47,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -55,6 +56,7 @@
 #include "core/json_parse.h"
 #include "core/name_hash.h"
 #include "core/sqlite.h"
+#include "core/tag_attributes.h"
 #include "crawl_tools.h"
 #include "folders/bodies/bodies.h"
 #include "search_pages.h"
@@ -206,7 +208,11 @@ xmlNodePtr find(xmlNodePtr n, const char* name) {
   return nullptr;
 }
 
-std::vector<std::string> main_text(const std::string& html) {
+std::vector<std::string> main_text(const std::string& page) {
+  // A tag of more attributes than a page needs is cut down first: libxml2
+  // reads a tag's attributes in time quadratic in their number.
+  const std::optional<std::string> bounded = bounded_attributes(page, Markup::html);
+  const std::string& html = bounded ? *bounded : page;
   htmlDocPtr doc = htmlReadMemory(
       html.data(), static_cast<int>(html.size()), nullptr, "utf-8",
       HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);

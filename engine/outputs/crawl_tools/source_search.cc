@@ -35,6 +35,7 @@
 #include "core/errors.h"
 #include "core/regex.h"
 #include "core/sqlite.h"
+#include "core/tag_attributes.h"
 #include "crawl_tools.h"
 #include "folders/bodies/bodies.h"
 #include "search_pages.h"
@@ -280,6 +281,10 @@ std::optional<std::string> value_of(const Spec& spec, xmlDocPtr doc, xmlNodePtr 
 
 PageHit extract_xpath(const Spec& spec, xmlXPathCompExprPtr expr, std::string_view html,
                       std::size_t keep) {
+  // A tag of more attributes than a page needs is cut down first: libxml2
+  // reads a tag's attributes in time quadratic in their number.
+  const std::optional<std::string> bounded = bounded_attributes(html, Markup::html);
+  if (bounded) html = *bounded;
   htmlDocPtr doc = htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, nullptr,
                                   HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
                                       HTML_PARSE_NONET | HTML_PARSE_COMPACT);

@@ -14,6 +14,10 @@
 // parent instead of inside it, so every link is kept and the tree stays
 // shallow.
 //
+// Many attributes on one tag: libxml2 compares each new attribute with every
+// earlier one of its tag, which is quadratic in their number; the bytes are
+// handed over with every crowded tag cut down first (core/tag_attributes.h).
+//
 // NUL bytes: libxml2 takes a NUL for the end of the page. A page that holds
 // one is decoded first and each NUL is dropped from text and read as U+FFFD
 // inside a tag, as a browser's tokenizer does.
@@ -30,8 +34,10 @@
 #include <climits>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "core/regex.h"
+#include "core/tag_attributes.h"
 #include "core/text.h"
 
 namespace zelto::crawl {
@@ -189,6 +195,8 @@ Attempt read_memory(std::string_view bytes, const char* encoding, const StopRequ
   ctxt->sax->ignorableWhitespace = on_text<xmlSAX2IgnorableWhitespace>;
   ctxt->sax->cdataBlock = on_text<xmlSAX2CDataBlock>;
   XmlErrorSink sink;
+  const std::optional<std::string> bounded = bounded_attributes(bytes, Markup::html);
+  if (bounded) bytes = *bounded;
   std::size_t size = std::min(bytes.size(), kMaxBody);
   Doc doc(htmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(size), nullptr, encoding,
                              kParseOptions));
