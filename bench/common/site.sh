@@ -9,7 +9,9 @@
 # and unpacked to the rest. start_nginx ROOT PORT no-etags serves without
 # ETags: a generated site's files share modification times and sizes, so
 # nginx gives many of them the same ETag, and a crawler that skips content
-# it has seen by its ETag (wget2) then leaves pages unread.
+# it has seen by its ETag (wget2) then leaves pages unread. start_nginx ROOT
+# PORT closes=REGEX closes the connection of every request whose path
+# matches REGEX without an answer, as a server that gives no answer does.
 
 NGINX_PID=""
 
@@ -38,11 +40,12 @@ precompress_site() {  # root
 }
 
 start_nginx() {  # root port [precompressed] [no-etags]
-  local root="$1" port="$2" conf="$WORK/nginx.conf" static="" option
+  local root="$1" port="$2" conf="$WORK/nginx.conf" static="" closes="" option
   for option in "${@:3}"; do
     case "$option" in
       precompressed) static+="gzip_static always; gunzip on; " ;;
       no-etags) static+="etag off; " ;;
+      closes=*) closes="location ~ ${option#closes=} { return 444; } " ;;
       *) echo "start_nginx: unknown option $option." >&2; exit 1 ;;
     esac
   done
@@ -59,7 +62,7 @@ http {
   client_body_temp_path $WORK/tmp; proxy_temp_path $WORK/tmp; fastcgi_temp_path $WORK/tmp;
   uwsgi_temp_path $WORK/tmp; scgi_temp_path $WORK/tmp;
   $static
-  server { listen 127.0.0.1:$port; root $root; index index.html; }
+  server { listen 127.0.0.1:$port; root $root; index index.html; $closes}
 }
 CONF
   mkdir -p "$WORK/tmp"

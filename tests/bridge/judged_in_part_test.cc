@@ -116,6 +116,16 @@ TEST_F(JudgedInPart, UrlInspectionRefusedForHalfThePagesResolvesNothingAndIsName
   for (const char* id : FLAGGING) EXPECT_FALSE(fixed.count(id)) << id << " " << d.dump();
   EXPECT_EQ(check_ids(d["new"]), std::set<std::string>{}) << d.dump();
 
+  // The crawl data Compare Crawls reads holds the pages each check read.
+  Answer data = engine.run({"crawl-data", second});
+  ASSERT_EQ(data.status, 0) << data.err;
+  const Json unread = Json::parse(data.out, nullptr, false).value("unread", Json());
+  ASSERT_EQ(unread.value("kept", false), true) << unread.dump();
+  bool uninspected = false;
+  for (const Json& row : unread.value("rows", Json::array()))
+    uninspected = uninspected || (row[0] == "OR-007" && row[1] == "" && row[2] == "gsc.inspection");
+  EXPECT_TRUE(uninspected) << unread.dump();
+
   // The source's failure names the checks it left judged in part.
   const Json gsc = failed("gsc");
   ASSERT_TRUE(gsc.is_object()) << entry().dump(1);

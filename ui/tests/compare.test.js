@@ -284,3 +284,46 @@ test('each side totals the flags its crawl\'s counts count', () => {
   ];
   for (const [name, got, want] of cases) assert.equal(got, want, name);
 });
+
+test('a flag on a page the other crawl\'s check could not read is neither new nor resolved', () => {
+  const both = [page('/'), page('/p/')];
+  const checks = [check('OR-1'), check('ON-1')];
+  const on = (id, url) => flag(id, url, 'x');
+  const kept = (...rows) => ({kept: true, rows});
+  const url = (path) => `http://s.test${path}`;
+  const cases = [
+    [
+      'no check read the page in B', [on('ON-1', '/p/')], [], null,
+      kept(['*', url('/p/'), 'fetch']), {fres: 0, fnew: 0, unread: 1}
+    ],
+    [
+      'the check read the page in B', [on('ON-1', '/p/')], [], null,
+      kept(['OR-1', url('/p/'), 'unreadable']), {fres: 1, fnew: 0, unread: 0}
+    ],
+    [
+      'the check read none of its pages in B', [on('OR-1', '/p/')], [], null,
+      kept(['OR-1', '', 'source']), {fres: 0, fnew: 0, unread: 1}
+    ],
+    [
+      'the check read its inspected pages alone in B', [on('OR-1', '/p/'), on('OR-1', '/')], [],
+      null, kept(['OR-1', '', 'only'], ['OR-1', url('/'), 'read']), {fres: 1, fnew: 0, unread: 1}
+    ],
+    [
+      'the check did not read the page in A', [], [on('OR-1', '/p/')],
+      kept(['OR-1', url('/p/'), 'source']), null, {fres: 0, fnew: 0, unread: 1}
+    ],
+    [
+      'a crawl that kept nothing read every page', [], [on('OR-1', '/p/')], {kept: false}, null,
+      {fres: 0, fnew: 1, unread: 0}
+    ],
+  ];
+  for (const [name, fa, fb, ua, ub, want] of cases) {
+    const r = C.compare(
+        DONE, {pages: both, checks, findings: fa, unread: ua}, DONE,
+        {pages: both, checks, findings: fb, unread: ub});
+    assert.ok(r.flagsOK, name);
+    assert.equal(r.fres.length, want.fres, name);
+    assert.equal(r.fnew.length, want.fnew, name);
+    assert.equal(r.unread, want.unread, name);
+  }
+});

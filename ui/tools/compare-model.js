@@ -178,6 +178,41 @@ function acrossPages(compared, ca, cb) {
   return new Set([...compared].filter((id) => marked(ca, id) || marked(cb, id)));
 }
 
+// Whether a crawl's check read a page, as its audit kept what each check
+// could not read (the crawl data's `unread`: rows of check id, page and
+// reason, "*" for a page no check read, "" for every page of a check,
+// "only" for a check that read its "read" pages alone); a crawl audited
+// before that was kept reads every page. Asked of a flag the crawl does
+// not have: a flag is always a reading.
+function readBy(data) {
+  const kept = data.unread && data.unread.kept === true ? data.unread.rows || [] : [];
+  const all = new Set();
+  const checks = new Map();
+  for (const [id, url, reason] of kept) {
+    if (id === '*') {
+      all.add(url);
+      continue;
+    }
+    if (!checks.has(id))
+      checks.set(id, {every: false, only: false, read: new Set(), not: new Set()});
+    const c = checks.get(id);
+    if (reason === 'read')
+      c.read.add(url);
+    else if (url === '' && reason === 'only')
+      c.only = true;
+    else if (url === '')
+      c.every = true;
+    else
+      c.not.add(url);
+  }
+  return (id, url) => {
+    if (all.has(url)) return false;
+    const c = checks.get(id);
+    if (!c) return true;
+    return !c.every && !c.not.has(url) && (!c.only || c.read.has(url));
+  };
+}
+
 function compareFlags(r, dataA, dataB, asked) {
   const ca = countedChecks(dataA);
   const cb = countedChecks(dataB);
@@ -188,6 +223,8 @@ function compareFlags(r, dataA, dataB, asked) {
   const gb = groupFindings(K.countedFindings(dataB), compared);
   const inA = fetchedBy(r.pagesA, asked.a);
   const inB = fetchedBy(r.pagesB, asked.b);
+  const readA = readBy(dataA);
+  const readB = readBy(dataB);
   for (const [groups, side, other] of [[ga, 'a', inB], [gb, 'b', inA]]) {
     for (const list of groups.values()) {
       for (const f of list) {
@@ -209,6 +246,11 @@ function compareFlags(r, dataA, dataB, asked) {
       continue;
     }
     for (const f of extra) {
+      // A page the other crawl's check did not read says nothing of a change.
+      if (!(aLonger ? readB : readA)(f.check_id, f.url)) {
+        r.unread += 1;
+        continue;
+      }
       if (aLonger)
         (inB(f.url) ? r.fres : r.fgone).push(flagEntry(f, ca));
       else
@@ -246,6 +288,7 @@ function compare(metaA, dataA, metaB, dataB, asked) {
     same: 0,
     oneSide: 0,
     apart: 0,
+    unread: 0,
     flagsOK: flagsComparable(metaA, dataA) && flagsComparable(metaB, dataB),
     sev: {a: severityCounts(), b: severityCounts(), a2: severityCounts(), b2: severityCounts()},
   };

@@ -336,7 +336,18 @@ function flagTable(r, ma, mb) {
                   '1 check ran on one crawl only and is not counted.' :
                   `${K.n(r.oneSide)} checks ran on one crawl only and are not counted.`) :
                   null,
-      apartNote(r));
+      apartNote(r), unreadNote(r));
+}
+
+// The flags on pages the other crawl's check could not read (a page whose
+// fetch failed, one a source failed for), neither new nor resolved.
+function unreadNote(r) {
+  if (!(r.unread > 0)) return null;
+  return K.el(
+      'p', {class: 'knone'},
+      r.unread === 1 ?
+          '1 flag is neither new nor resolved: the other crawl\'s check could not read its page.' :
+          `${K.n(r.unread)} flags are neither new nor resolved: the other crawl's checks could not read their pages.`);
 }
 
 // The flags of checks that judge a page by the other pages, which a crawl of

@@ -657,6 +657,25 @@ Json stored_changes(const fs::path& dir) {
 
 }  // namespace
 
+namespace {
+
+// What each check of the audit could not read (check_library reads.h), for
+// Compare Crawls: {"kept": false} for a crawl audited before it was kept,
+// else {"kept": true, "rows": [[check id, url, reason], ...]}, a source's
+// failure given as its part.
+Json unread_pages(sql::Db& db) {
+  if (!db.has_table(library::UNREAD_TABLE)) return Json{{"kept", false}};
+  Json rows = Json::array();
+  db.each("SELECT check_id, url, coalesce(part, reason) FROM checks_unread", {},
+          [&](const sql::Row& row) {
+            rows.push_back(Json::array({row[0].as_text(), row[1].as_text(), row[2].as_text()}));
+            return true;
+          });
+  return Json{{"kept", true}, {"rows", rows}};
+}
+
+}  // namespace
+
 void write_head_members(const fs::path& dir, const std::string& run, const MemberFn& member) {
   CrawlFacts facts = read_facts(dir);
   member("run", dumps(Json(run)));
@@ -680,6 +699,7 @@ void write_other_members(sql::Db& db, const fs::path& dir, Connected& connected,
   Json ledger = read_json_file(dir / "ledger.json");
   member("ledger", dumps(ledger.is_object() ? ledger : Json::object()));
   member("rendering", dumps(rendering(db)));
+  member("unread", dumps(unread_pages(db)));
   // The backlinks job's run record, for crawls that have one.
   if (db.has_table("settings")) {
     auto record = db.query_one("SELECT value FROM settings WHERE key='backlinks'");
