@@ -8,6 +8,8 @@
 // PDF report and the All flags workbook.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -36,6 +38,8 @@ class JudgedInPart : public ConnectedCrawlTest {
     ConnectedCrawlTest::SetUp();
     engine.env()["ZELTO_LIGHTHOUSE"] = "off";
     engine.env()["ZELTO_BACKOFF_PERCENT"] = "1";
+    // The window's photographs, kept where ZELTO_SHOTS_KEEP names.
+    if (const char* keep = std::getenv("ZELTO_SHOTS_KEEP")) engine.env()["ZELTO_UI_SHOTS"] = keep;
   }
 
   void crawl() {

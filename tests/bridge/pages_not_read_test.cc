@@ -7,6 +7,8 @@
 // calls none of them new; a crawl repeated unchanged changes nothing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <nlohmann/json.hpp>
 #include <regex>
 
@@ -57,6 +59,8 @@ class PagesNotRead : public ::testing::Test {
     engine.env()["ZELTO_LIGHTHOUSE"] = "off";
     engine.env()["ZELTO_FETCH_TIMEOUT"] = FETCH_TIMEOUT;
     engine.env()["ZELTO_BACKOFF_PERCENT"] = "1";
+    // The window's photographs, kept where ZELTO_SHOTS_KEEP names.
+    if (const char* keep = std::getenv("ZELTO_SHOTS_KEEP")) engine.env()["ZELTO_UI_SHOTS"] = keep;
   }
 
   // The faulty page answering in time, or after the fetch timeout.
@@ -136,6 +140,10 @@ TEST_F(PagesNotRead, APageThatTimedOutResolvesNothingAndTheNextCrawlCallsNothing
   ASSERT_EQ(fixed["known"], true) << fixed.dump();
   EXPECT_EQ(check_ids(fixed["fixed"]), std::set<std::string>{}) << fixed.dump();
   EXPECT_EQ(check_ids(fixed["new"]), answer) << fixed.dump();
+  // Historical Data's and Home's change of flags: the one flag of the
+  // missing answer, none lost on the page not read.
+  EXPECT_EQ(fixed["flags"].get<long long>() - fixed["was_flags"].get<long long>(), 1)
+      << fixed.dump();
   const Json fresh = diff(again, timed_out);
   ASSERT_EQ(fresh["known"], true) << fresh.dump();
   EXPECT_EQ(check_ids(fresh["new"]), std::set<std::string>{}) << fresh.dump();

@@ -23,7 +23,8 @@ namespace {
 constexpr const char* kKept[] = {
     "ZELTO_SOURCE_DIR",          "ZELTO_ENGINE_DIR",  "ZELTO_BUILD",
     "ZELTO_KEYRING_SESSION",     "ZELTO_WALK_KEEP",   "ZELTO_KEEP_DEMO_EXPORT",
-    "ZELTO_FAILED_SOURCES_KEEP", "ZELTO_COPIES_KEEP", "ZELTO_XVFB_SERVER"};
+    "ZELTO_FAILED_SOURCES_KEEP", "ZELTO_COPIES_KEEP", "ZELTO_XVFB_SERVER",
+    "ZELTO_SHOTS_KEEP"};
 
 // The base folders and where each goes inside the clean home.
 constexpr std::pair<const char*, const char*> kHomes[] = {
