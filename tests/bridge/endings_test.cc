@@ -310,10 +310,13 @@ TEST_F(Endings, EachEndingIsToldAsPartialByTheChatAndTheTickets) {
       const std::string body = said.back();
       const Json message = Json::parse(body, nullptr, false);
       const std::string text = message.is_object() ? message.value("text", std::string()) : "";
+      // The site by its address, its port kept.
+      std::string site = start_of(e.site).substr(std::string("http://").size());
+      site = site.substr(0, site.find('/'));
       if (e.title) {
-        EXPECT_EQ(text.rfind("127.0.0.1: " + std::string(e.title) + ": ", 0), 0u) << text;
+        EXPECT_EQ(text.rfind(site + ": " + std::string(e.title) + ": ", 0), 0u) << text;
       }
-      EXPECT_NE(text.rfind("127.0.0.1: crawl finished: ", 0), 0u)
+      EXPECT_NE(text.rfind(site + ": crawl finished: ", 0), 0u)
           << "a partial crawl is not told as a plain finish: " << text;
       EXPECT_TRUE(has(body, "This crawl " + words + ".")) << body;
       // A resume fetches no URL the kept limit leaves in the queue.

@@ -37,10 +37,10 @@
 #include "core/clock.h"
 #include "core/damaged_crawl.h"
 #include "core/errors.h"
-#include "core/http.h"
 #include "core/json_parse.h"
 #include "core/options.h"
 #include "core/safe_name.h"
+#include "core/site.h"
 #include "core/sqlite.h"
 #include "crawl/crawler/entries/crawl_job.h"
 #include "crawl_exclusions.h"
@@ -490,6 +490,9 @@ Json flags_of(const Json& entry, sql::Db& db) {
 // job's outcome stays as it was.
 void post_crawl_end(Job& job, const std::string& start, bool stopped) {
   try {
+    // The site by its address, its port kept: the routes are saved under it
+    // ("property:127.0.0.1:43111"), and two sites on one host are two sites.
+    const std::string site = address_of(start);
     // The crawl's end in the words every reader gives it: its URL limit,
     // a refusal, nothing fetched, a stop in any step.
     const Json ended = runs::ended_entry(job.run_dir());
@@ -505,7 +508,7 @@ void post_crawl_end(Job& job, const std::string& start, bool stopped) {
                     {"opts", ended.value("opts", Json(nullptr))},
                     {"moved_on", ended.value("moved_on", 0)},
                     {"stopped_why", runs::stop_words_outside(ended.value("stopped_why", ""))},
-                    {"host", http::host_of(start)},
+                    {"host", site},
                     {"urls", runs::urls_fetched(db)},
                     {"html200", count_or_null(db,
                                               "SELECT count(*) FROM responses WHERE status=200 AND "
@@ -516,7 +519,7 @@ void post_crawl_end(Job& job, const std::string& start, bool stopped) {
     db.close();
     auto [title, lines] = chat::crawl_lines(summary);
     EngineFolders f = engine_folders();
-    Json sent = chat::send(f.data, "crawls", title, lines, http::host_of(start), f.runs);
+    Json sent = chat::send(f.data, "crawls", title, lines, site, f.runs);
     for (const auto& [id, got] : sent.items()) {
       if (id == "error") {
         job.tag("@NOTE", {"chat", "The crawl end message could not be sent (" +

@@ -443,14 +443,44 @@ TEST_F(ChatFolder, CrawlJobsPostTheirEndMessage) {
   ASSERT_EQ(r.status, 0) << r.text;
   ASSERT_EQ(hooks.bodies.size(), 2u) << r.text;
   Json slack = loads(hooks.bodies[0]);
-  EXPECT_EQ(slack["text"],
-            "127.0.0.1: crawl finished: 3 URLs fetched, 2 HTML pages with status 200.")
+  EXPECT_EQ(slack["text"], "127.0.0.1:" + std::to_string(site.port()) +
+                               ": crawl finished: 3 URLs fetched, 2 HTML pages with status 200.")
       << "the two pages and the /favicon.ico a page without an icon has the browser ask for";
   EXPECT_NE(r.text.find("@NOTE\tchat\tThe crawl end message did not reach the chat channel teams: "
                         "Microsoft Teams answered 404: The webhook no longer exists"),
             std::string::npos)
       << r.text;
   EXPECT_EQ(r.text.find(hooks.url("/")), std::string::npos);
+}
+
+// A site on a port is its own site: its crawl end message goes to the
+// channels routed for it (saved under its address, "127.0.0.1:43111"), and
+// names it so; another site of the same host keeps its own route.
+TEST_F(ChatFolder, ACrawlOfASiteOnAPortUsesItsOwnRoute) {
+  StandIn hooks;
+  testkit::FixtureServer site, other;
+  for (testkit::FixtureServer* s : {&site, &other}) {
+    s->answer("/robots.txt", testkit::Answer::with_status(404));
+    s->answer("/", testkit::Answer::html("<title>Home</title>"));
+  }
+  write_atomic(data / "secrets.json",
+               dumps(Json{{"zelto-slack-webhook", hooks.url("/hook")},
+                          {"zelto-teams-webhook", hooks.url("/teams")}}),
+               0600);
+  const std::string address = "127.0.0.1:" + std::to_string(site.port());
+  prefs_put(data, {{"routes",
+                    {{"property:" + address, {"teams"}},
+                     {"property:127.0.0.1:" + std::to_string(other.port()), Json::array()}}}});
+  const std::string host = "ZELTO_RUNS=" + quote((data / "runs").string()) + " " +
+                           quote((kEngine / "app" / "bridge").string()) + " crawl ";
+  Out r = shell(host + quote(site.url("/")) + " --rps 200 </dev/null 2>&1");
+  ASSERT_EQ(r.status, 0) << r.text;
+  ASSERT_EQ(hooks.bodies.size(), 1u) << "only the routed channel gets it:\n" << r.text;
+  EXPECT_NE(hooks.bodies[0].find(address + ": crawl finished"), std::string::npos)
+      << hooks.bodies[0];
+  Out quiet = shell(host + quote(other.url("/")) + " --rps 200 </dev/null 2>&1");
+  ASSERT_EQ(quiet.status, 0) << quiet.text;
+  EXPECT_EQ(hooks.bodies.size(), 1u) << "an empty route sends nothing:\n" << quiet.text;
 }
 
 // Every ending is told as it is: a crawl its URL limit ended says so with
@@ -472,7 +502,10 @@ TEST_F(ChatFolder, EachEndingIsToldAsItIs) {
   Out limited = shell(host + quote(site.url("/")) + " --rps 200 --max 1 </dev/null 2>&1");
   ASSERT_EQ(hooks.bodies.size(), 1u) << limited.text;
   const std::string said = loads(hooks.bodies[0])["text"];
-  EXPECT_EQ(said.rfind("127.0.0.1: crawl reached its URL limit: ", 0), 0u) << said;
+  EXPECT_EQ(
+      said.rfind("127.0.0.1:" + std::to_string(site.port()) + ": crawl reached its URL limit: ", 0),
+      0u)
+      << said;
   EXPECT_NE(hooks.bodies[0].find(
                 "This crawl reached its URL limit of 1 page, with 2 URLs never fetched."),
             std::string::npos)
@@ -480,7 +513,8 @@ TEST_F(ChatFolder, EachEndingIsToldAsItIs) {
   Out refused = shell(host + quote(shut.url("/")) + " --rps 200 </dev/null 2>&1");
   ASSERT_EQ(hooks.bodies.size(), 2u) << refused.text;
   const std::string blocked = loads(hooks.bodies[1])["text"];
-  EXPECT_EQ(blocked.rfind("127.0.0.1: crawl blocked: ", 0), 0u) << blocked;
+  EXPECT_EQ(blocked.rfind("127.0.0.1:" + std::to_string(shut.port()) + ": crawl blocked: ", 0), 0u)
+      << blocked;
 }
 
 TEST(WebhookAddresses, EachChannelHasItsOwnVariable) {

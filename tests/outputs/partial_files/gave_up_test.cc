@@ -190,7 +190,11 @@ void GaveUpRendering::the_crawl_before_stays_the_base() {
       "checks judged it on the raw HTML";
   const Json message = Json::parse(gave_up_chat, nullptr, false);
   const std::string text = message.is_object() ? message.value("text", std::string()) : "";
-  EXPECT_EQ(text.rfind("127.0.0.1: crawl finished with a step that gave up: ", 0), 0u) << text;
+  EXPECT_EQ(text.rfind("127.0.0.1:" + std::to_string(shop->server.port()) +
+                           ": crawl finished with a step that gave up: ",
+                       0),
+            0u)
+      << text;
   EXPECT_NE(gave_up_chat.find(words + "."), std::string::npos) << gave_up_chat;
   const std::string zelto_cmd = "env -u COLUMNS " + shop->vars().substr(4) + " " +
                                 shell_quote((kEngine / ".." / "bin" / "zelto").string());
