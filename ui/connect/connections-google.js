@@ -367,7 +367,7 @@ Object.assign(C, {
             g.email || '';
         siteSet(
             {gsc: s.gsc || '', ga4: s.ga4 || '', account: acct},
-            `Saved for ${currentHost()}. Read after its next crawl.`);
+            `Saved for ${K.siteAddress(currentHost())}. Read after its next crawl.`);
       }
     ],
   ],

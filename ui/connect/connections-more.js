@@ -793,7 +793,7 @@ function detection(a, base, choice) {
         a.found.map((f) => `${K.n(f.rows)} ${f.what} (${SOURCES[f.source] || f.source})`)
             .join(', ') +
         `. Kept for ${
-            C.currentHost() ||
+            K.siteAddress(C.currentHost()) ||
             'this site'} and used by its next crawls while that source is not connected.`));
   return out;
 }

@@ -201,14 +201,9 @@ async function guarded(call) {
   }
 }
 
-function bare(host) {
-  return String(host || '')
-      .trim()
-      .toLowerCase()
-      .replace(/^[a-z]+:\/\//, '')
-      .replace(/^www\./, '')
-      .replace(/[/:].*$/, '');
-}
+// A site as the connections key it: its port kept, so two sites on one host
+// are two sites.
+function bare(host) { return K.siteKey(host); }
 
 // The caller's host, else the open crawl's.
 function currentHost() {

@@ -260,6 +260,15 @@ function schedulerWhy(text) {
 }
 K.wontRunTip = (s) => `The system did not start the scheduler: ${schedulerWhy(s.scheduler_error)}`;
 
+// A schedule's state as a tag, read from the one field every screen reads:
+// disabled, enabled with nothing to start it (Will Not Run, its reason as
+// the title), or enabled, in the word and tone of the screen.
+K.scheduleTag = (s, live = 'Enabled', tone = 'ok') => {
+  if (s.on === false) return K.el('span', {class: 'ktag off'}, 'Disabled');
+  if (K.wontRun(s)) return K.el('span', {class: 'ktag bad', title: K.wontRunTip(s)}, K.WONT_RUN);
+  return K.el('span', {class: ['ktag', tone]}, live);
+};
+
 // The crawl schedule of the hosts `mine(host)` holds that starts the next
 // crawl: the soonest enabled one ahead that will run, else an enabled one
 // that will not (told as such wherever a next crawl is shown), else null.

@@ -90,8 +90,8 @@ function nextCell(sites) {
   if (!s) return K.el('span', {class: 'knone', title: 'No scheduled crawl'}, 'Not Scheduled');
   if (K.wontRun(s)) return K.el('span', {class: 'bad', title: K.wontRunTip(s)}, K.WONT_RUN);
   return K.el(
-      'span', {title: `${bare(s.host)}: ${K.every(s)}`}, K.dt(s.next), K.el('br'),
-      K.el('small', {}, bare(s.host)));
+      'span', {title: `${K.siteAddress(s.host)}: ${K.every(s)}`}, K.dt(s.next), K.el('br'),
+      K.el('small', {}, K.siteAddress(s.host)));
 }
 
 // ---- Rows of the portfolios table -----------------------------------------------------
@@ -423,7 +423,7 @@ function onePortfolio(id) {
           K.wontRun(next)   ? K.WONT_RUN :
           next              ? K.dt(next.next) :
                               'Not Scheduled',
-      sub: next ? bare(next.host) : '',
+      sub: next ? K.siteAddress(next.host) : '',
       go: next ? 'calendar' : null
     },
   ].filter(Boolean)));

@@ -567,9 +567,8 @@ function schedulesCard(host, pc) {
           K.el(
               'span', {}, K.scheduleKind ? K.scheduleKind(s.kind || 'crawl') : s.kind || 'crawl',
               ' · ', K.every ? K.every(s) : '',
-              s.on !== false && s.next ? ` · Next ${K.dt(s.next)}` : ''),
-          K.tag(s.on === false ? 'Disabled' : 'Active', s.on === false ? 'off' : 'live'),
-          btn('Edit…', {on: {click: () => edit(s)}})));
+              s.on !== false && !K.wontRun(s) && s.next ? ` · Next ${K.dt(s.next)}` : ''),
+          K.scheduleTag(s, 'Active', 'live'), btn('Edit…', {on: {click: () => edit(s)}})));
   return card(
       'pc-sch', 'Schedules', opts,
       rows.length ?

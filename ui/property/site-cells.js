@@ -52,7 +52,7 @@ function notFinishedCell(sites, act) {
   if (!open.length) return null;
   const lines = open.slice(0, NOT_FINISHED_TIP_MAX).map((s) => {
     const c = K.latestCrawl(s) || {};
-    return `${S.bare(s.host)}: ${K.crawlState(Object.assign({host: s.host}, c))}`;
+    return `${K.siteAddress(s.host)}: ${K.crawlState(Object.assign({host: s.host}, c))}`;
   });
   if (open.length > NOT_FINISHED_TIP_MAX)
     lines.push(`and ${K.n(open.length - NOT_FINISHED_TIP_MAX)} more`);

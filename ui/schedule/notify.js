@@ -17,12 +17,9 @@ const ZeltoNotify = {
     if (!notifying && !sound) return Promise.resolve(null);
     const input = {sound};
     if (notifying) {
-      let host = url;
-      try {
-        host = K.siteKey(new URL(url).hostname);
-      } catch (e) {
-        // The URL as it is.
-      }
+      // The site by its address, its port kept: two sites on one host are
+      // told apart.
+      const host = K.siteAddress(url) || url;
       const ok = end && end.ok;
       const L = window.ZeltoLang;
       const t = (x) => (L && typeof L.t === 'function' ? L.t(x) : x);

@@ -206,7 +206,7 @@ function propertyRow(host, opts) {
           name),
       o.code ? K.el('span', {class: 'tcode'}, o.code) : '',
       newest ? K.el('span', {class: 'tday'}, K.day(newest.started_at || newest.start)) : '',
-      moreButton('site', host, host));
+      moreButton('site', host, name));
 }
 
 function orgRow(f, count, sub) {
@@ -806,7 +806,7 @@ function showPresenting() {
   if (!on) return;
   const id = currentOrg();
   const f = id ? folders().find((o) => o.id === id) : null;
-  const what = f ? f.name : currentHost() || 'this property';
+  const what = f ? f.name : K.siteAddress(currentHost()) || 'this property';
   banner.textContent = `Presenting: only ${what} is shown · ⇧⌘P to stop`;
 }
 

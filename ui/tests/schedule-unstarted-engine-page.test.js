@@ -137,3 +137,70 @@ test(
       assert.deepEqual(problems, []);
       await page.close();
     });
+
+test(
+    'a schedule that will not run is no Active schedule on the Property screen, is named by its ' +
+        'address and leaves no runs to come',
+    {skip, timeout: 240000}, async () => {
+      const host = withoutScheduler();
+      const address = `127.0.0.1:${demo.port}`;
+      const put = await host.words(['schedule', 'put'], JSON.stringify({
+        host: address,
+        kind: 'crawl',
+        every: 'daily',
+        time: '05:15',
+        url: demo.start,
+        args: [demo.start, '--max=5'],
+      }));
+      assert.equal(put.status, 0, put.err);
+      const {page, problems} =
+          await browser.page({answers: {}, jobs: {}, engine: true}, (p) => answerWith(p, host));
+      await page.waitForFunction(() => window.App && window.App.loaded && window.App.sites.length);
+      // In English, whatever language the profile kept: the page loads again.
+      if (await page.evaluate(() => window.ZeltoLang.get && window.ZeltoLang.get() !== 'en')) {
+        await Promise.all(
+            [page.waitForNavigation(), page.evaluate(() => window.ZeltoLang.set('en'))]);
+        await page.waitForFunction(
+            () => window.App && window.App.loaded && window.App.sites.length);
+      }
+      await page.evaluate(async (run) => {
+        await window.loadCrawl(run);
+        window.ZeltoShell.go('property');
+      }, demo.runs[0]);
+      await page.waitForSelector('#studio [data-card="pc-sch"] li');
+      await settled(page);
+      // Each of the property's schedules, none of which the system holds.
+      const rows = await page.$$eval(
+          '#studio [data-card="pc-sch"] li',
+          (lis) => lis.map((li) => ({
+                             text: li.textContent.replace(/\s+/g, ' ').trim(),
+                             title: (li.querySelector('.ktag') || {}).title || ''
+                           })));
+      assert.ok(rows.some((r) => /Every day at/.test(r.text)), JSON.stringify(rows));
+      for (const r of rows) {
+        assert.ok(r.text.includes(WONT), r.text);
+        assert.doesNotMatch(r.text, /Active|Next /, r.text);
+        assert.match(r.title, /The system did not start the scheduler/);
+      }
+
+      // No Portfolio's Next Crawl names the property by its address.
+      await page.evaluate(() => window.ZeltoShell.go('org', {org: '-'}));
+      await page.waitForFunction(
+          (w) => (document.querySelector('#studio .kstrip') || {}).textContent.includes(w), WONT);
+      const orgStrip = await text(page, '#studio .kstrip');
+      assert.ok(orgStrip.includes(address), orgStrip);
+      assert.ok(!orgStrip.includes(`127.0.0.1_${demo.port}`), orgStrip);
+
+      // The Schedule screen counts no run to come of a schedule that will
+      // not run, while its month shows them.
+      await page.evaluate(() => window.ZeltoShell.go('calendar'));
+      await page.waitForSelector('#studio [data-screen="calendar"] .calp.plan');
+      await settled(page);
+      const left = await page.$$eval(
+          '#studio [data-screen="calendar"] .kstrip .k',
+          (cells) => cells.filter((c) => /Scheduled Runs Left/.test(c.textContent))
+                         .map((c) => c.querySelector('b').textContent.trim()));
+      assert.deepEqual(left, ['0']);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
