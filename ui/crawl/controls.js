@@ -257,7 +257,13 @@ async function endShown(record, ended) {
   const follow = window.ZeltoFollow;
   if (record.run && follow && typeof follow.tick === 'function') follow.tick();
   const wasShown = App.liveRecord === record;
+  const browsed = App.browse;
   if (wasShown) App.live = App.lives[0] || null;
+  // The window keeps its promise: a crawl watched to its end opens its own
+  // results, the crawls still running going on behind them; one that ends
+  // while another crawl's live screen or a stored crawl is shown leaves
+  // that screen and is offered with Open.
+  const here = !browsed && (wasShown || !App.live);
   const run = record.run || (end.result && end.result.run) || null;
   const seconds = Math.round((Date.now() - record.t0) / 1000);
   const host = call('liveName', record);
@@ -312,7 +318,7 @@ async function endShown(record, ended) {
     return;
   }
   if (!run) await call('loadSites');
-  const browsing = App.browse;
+  if (here && run && App.live) App.browse = true;
   tellPet(
       blocked                     ? 'blocked' :
           stopped || record.later ? 'stopped' :
@@ -321,18 +327,18 @@ async function endShown(record, ended) {
   if (blocked) {
     // Opened here unless another crawl holds the window; only then is it
     // offered.
-    const opened = !App.live && !browsing;
+    const opened = here;
     if (opened) await call('loadCrawl', run);
     call('showEnd', {
       tone: 'bad',
       title: blockedTitle(host || meta.host, meta.blocked_status),
       text:
           'It stays in the crawls of this property, tagged Blocked. Its Overview says what to try next.',
-      action: opened ? null : {label: 'Open that crawl', fn: () => call('loadCrawl', run)}
+      action: opened ? null : {label: 'Open that crawl', fn: () => openEnded(run)}
     });
   } else if (record.later) {
     keepSaved(run);
-    if (!browsing && run) await call('loadCrawl', run);
+    if (here && run) await call('loadCrawl', run);
     call('showEnd', {
       tone: 'ok',
       log: false,
@@ -345,19 +351,28 @@ async function endShown(record, ended) {
     });
   } else {
     const prefix = App.lives.length ? `${host}: ` : '';
-    const action = browsing && run ? {label: 'Open', fn: () => call('loadCrawl', run)} : null;
+    const action = !here && run ? {label: 'Open', fn: () => openEnded(run)} : null;
     K.toast(prefix + call('endToast', meta, record, seconds), 8000, action);
     const sent = call('indexNowToast', end.result);
     if (sent) setTimeout(() => K.toast(sent.text, 8000, null, sent.tone), INDEXNOW_TOAST_MS);
-    if (!browsing && run) await call('loadCrawl', run);
+    if (here && run) await call('loadCrawl', run);
   }
   const go = window.ZeltoShell && window.ZeltoShell.go;
-  if (go && !App.live && !browsing && run && App.moves === moves) go('overview');
+  if (go && here && run && App.moves === moves) go('overview');
   call('drawAll');
   if (K.focusPage) K.focusPage(true);
   call('heartbeat');
   if (queue) queue.fill(false);
   auditAfter(end, run);
+}
+
+// An ended crawl opened from its toast: its Overview, over whatever crawl
+// runs on.
+function openEnded(run) {
+  call('browseAway');
+  call('loadCrawl', run);
+  const go = window.ZeltoShell && window.ZeltoShell.go;
+  if (go) go('overview');
 }
 
 // The audit that waits for this crawl goes on with it when it ended well;
@@ -569,6 +584,7 @@ function clearPause(record) {
   record.paused = false;
   record.pausedMs += Date.now() - record.pauseStart;
   record.lineAt = Date.now();
+  record.resumedAt = Date.now();
 }
 
 async function pauseLive(record) {

@@ -588,6 +588,8 @@ function waitNotice(r, at) {
     };
   }
   if (r.stopping) return {kind: 'slow', text: stoppingText(r)};
+  // A paused crawl fetches nothing by the user's choice: no wait to tell.
+  if (r.paused) return null;
   const w = r.wait;
   if (w && !(r.urlAt > w.at)) {
     const leftS = Math.ceil(w.secs - (now - w.at) / 1000);
@@ -607,7 +609,8 @@ function waitNotice(r, at) {
           (w.of ? ` The crawl stops after ${w.of} in a row and says why.` : '')
     };
   }
-  const quietS = Math.floor((now - (r.urlAt || r.t0)) / 1000);
+  // The time paused is no quiet time: it counts from the resume.
+  const quietS = Math.floor((now - Math.max(r.urlAt || r.t0, r.resumedAt || 0)) / 1000);
   if (slowed(r)) {
     const last = r.rates[r.rates.length - 1];
     const waitM = /wait (\d+) seconds/.exec(r.rateWhy || '');
@@ -915,7 +918,7 @@ function endToast(meta, record, seconds) {
                                 K.count(n, 'URL')} fetched, after ${time}.` :
                             `URL limit reached at ${K.count(n, 'URL')}, after ${time}.`;
     case 'blocked':
-      return `${meta.host} blocked the crawl.`;
+      return `${K.siteAddress(meta.host)} blocked the crawl.`;
     case 'empty':
       return 'Crawl stopped: no URLs fetched.';
     default:

@@ -23,6 +23,10 @@ const BACK_LABEL = {
   org: 'Portfolio'
 };
 
+// The screens of every property: going to one while a crawl's live screen
+// is shown leaves that screen (the crawl runs on, a press of its row away).
+const EVERY_PROPERTY = new Set(['home', 'calendar', 'org']);
+
 // [key, label, group, needs an open property]
 const SECTIONS = [
   ['home', 'Home', 'top', false],
@@ -211,7 +215,16 @@ function push() {
   if (history.length > BACK_LIMIT) history.shift();
 }
 
+// The export sheet belongs to the screen it was opened over: a screen
+// chosen closes it, so it neither stays over the next screens nor keeps
+// the keyboard.
+function closeExport() {
+  const x = window.ZeltoExport;
+  if (x && typeof x.isOpen === 'function' && x.isOpen()) call('panel', null);
+}
+
 function goTo(section, options) {
+  closeExport();
   const o = options || {};
   const differs = section !== App.section ||
       ['issue', 'filter', 'org', 'run'].some((k) => k in o && o[k] !== App[k]) ||
@@ -234,12 +247,14 @@ function goTo(section, options) {
       },
       o);
   if (o.urlset) K.set('zelto-urlset', o.urlset);
+  if (EVERY_PROPERTY.has(section) && call('browseAway')) return;
   window.drawAll();
 }
 
 function back() {
   const entry = history.pop();
   if (!entry) return;
+  closeExport();
   Object.assign(App, {
     section: entry.section,
     issue: entry.issue,
@@ -259,6 +274,7 @@ function back() {
     call('loadCrawl', entry.run);
     return;
   }
+  if (EVERY_PROPERTY.has(entry.section) && call('browseAway')) return;
   window.drawAll();
   const table = scroller();
   if (table) table.scrollTop = entry.y || 0;
