@@ -22,8 +22,8 @@ const later = (ms) => new Promise((r) => setTimeout(r, ms));
 
 function upThousand(n) { return Math.ceil(Math.max(0, n) / 1000) * 1000; }
 
-// The limit offers of a crawl stopped at its URL limit: fetched f, found
-// and not fetched left, limit u.
+// The limit offers of a crawl stopped at its URL limit, in HTML pages as the
+// limit counts them: counted f, found and not fetched left, limit u.
 function limitOffer(f, left, u) {
   const allFound = upThousand(f + left);
   const twice = upThousand(Math.max(u || 0, f) * 2);
@@ -52,16 +52,18 @@ function validPattern(p) {
 }
 
 // The first problem of the fields, or ''. `ctx`: top (highest speed),
-// limit (continue past the limit) and fetched.
+// limit (continue past the limit) and counted (the HTML pages the limit
+// counts already).
 function problemOf(v, ctx) {
   for (const [name, list] of [['Include', v.include], ['Exclude', v.exclude]]) {
     const bad = list.find((p) => !validPattern(p));
     if (bad !== undefined) return `${name}: this pattern is not a valid regular expression: ${bad}`;
   }
   if (!(v.rps >= SPEED_MIN && v.rps <= ctx.top)) return `Speed: between 0.25 and ${ctx.top} URL/s.`;
-  if (ctx.limit && v.max !== null && !(v.max > ctx.fetched)) {
+  if (ctx.limit && v.max !== null && !(v.max > ctx.counted)) {
     return `URL Limit: above the ${
-        K().n(ctx.fetched)} URLs already fetched, or empty for no limit, so the crawl can go on.`;
+        K().n(
+            ctx.counted)} HTML pages already fetched, or empty for no limit, so the crawl can go on.`;
   }
   return '';
 }
@@ -136,6 +138,10 @@ function facts(run, options) {
     agent: c.agent || 'zeltobot',
     fetched: Number(c.urls) || 0,
     left: Number(c.left) || 0,
+    // What the URL limit counts: HTML pages fetched or failed, and those
+    // still to fetch.
+    counted: Number((c.limit_pages || {}).counted) || 0,
+    pagesLeft: Number((c.limit_pages || {}).left) || 0,
   };
 }
 
@@ -368,7 +374,7 @@ function open(run, options) {
   const o = typeof options === 'string' ? {[options]: true} : options || {};
   const limitMode = !!o.limit;
   const f = facts(run, o);
-  const offer = limitOffer(f.fetched, f.left, Number(f.opts.max) || 0);
+  const offer = limitOffer(f.counted, f.pagesLeft, Number(f.opts.max) || 0);
   const go = f.live ? 'Stop and Resume' : limitMode ? 'Continue' : 'Resume';
   const box = K().dialog({
     title: limitMode ? 'Continue Past the Limit' : 'Resume With Changes',
@@ -396,7 +402,7 @@ function open(run, options) {
   const button = root.querySelector('#ro-go');
   button.addEventListener('click', async () => {
     const v = read(root);
-    const problem = problemOf(v, {top: f.top, limit: limitMode, fetched: f.fetched});
+    const problem = problemOf(v, {top: f.top, limit: limitMode, counted: f.counted});
     if (problem) return showError(root, problem);
     const changes = engineChanges(changesOf(v, f.opts, f.mode));
     button.disabled = true;

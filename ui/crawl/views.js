@@ -219,6 +219,14 @@ function summaryCard(data, meta, pages, ran) {
     ['Status', K.el('span', {}, K.crawlTag(meta))],
     ['Rendering', renderingLine(data, pages, meta)],
   ];
+  // The share of the sitemaps' URLs fetched, when the engine could tell it.
+  const cover = (data.ledger || {}).sitemap_cover;
+  if (cover && Number(cover.listed) > 0) {
+    facts.push([
+      'XML Sitemap URLs Fetched', `${K.n(Number(cover.fetched) || 0)} / ${K.n(cover.listed)}`,
+      'ovSmCover'
+    ]);
+  }
   const s = data.summary || {};
   if (ran) {
     const notRun = Number(s.not_run) || 0;
@@ -238,7 +246,12 @@ function summaryCard(data, meta, pages, ran) {
   if (types.length === 1) facts.push(['Content Types', `${types[0][0]} ${K.n(types[0][1])}`]);
   if (meta.kind === 'sample') facts.push(['Sample', sampleLine(meta)]);
   const body = [
-    K.el('dl', {class: 'ovfacts'}, facts.map(([k, v]) => [K.el('dt', {}, k), K.el('dd', {}, v)])),
+    K.el(
+        'dl', {class: 'ovfacts'},
+        facts.map(
+            ([
+              k, v, info
+            ]) => [K.el('dt', {}, k, info ? [' ', K.info(info, true)] : null), K.el('dd', {}, v)])),
     K.el('h4', {}, 'Status Codes'), ...statusCodes(pages)
   ];
   if (types.length > 1) {

@@ -133,30 +133,41 @@ function estimate(f, host) {
       (site.crawls || [])
           .filter((c) => c.kind !== 'import' && !K.liveCrawl(c))
           .sort((a, b) => b.started_at - a.started_at)[0];
-  const found = latest ? (Number(latest.urls) || 0) + (Number(latest.left) || 0) : 0;
+  const pages = latest ? limitPages(latest) : {counted: 0, left: 0};
+  const found = pages.counted + pages.left;
   const per = limit && found ? Math.min(limit, found) : limit || found;
-  return `${perRun(per, limit, latest, found)} ${perMonth(per, runsAMonth(f))}`;
+  return `${perRun(per, limit, latest, pages)} ${perMonth(per, runsAMonth(f))}`;
 }
 
-function perRun(per, limit, latest, found) {
+// The HTML pages of a crawl the URL limit counts (fetched or failed) and
+// those it left to fetch, as the engine counts them.
+function limitPages(c) {
+  const p = c.limit_pages || {};
+  return {counted: Number(p.counted) || 0, left: Number(p.left) || 0};
+}
+
+// What one run fetches, in HTML pages: the URL limit counts them, and the
+// images, CSS and scripts they load are fetched on top.
+function perRun(per, limit, latest, pages) {
   if (!per) return 'No crawl of this property yet: the first run finds how many URLs it has.';
-  if (!latest) return `Up to ${K.n(per)} URLs a run (the URL limit).`;
-  if (Number(latest.left) > 0) {
-    return limit ? `Up to ${K.n(per)} URLs a run (latest crawl: ${K.n(latest.urls)} / ${
-                       K.count(found, 'URL')} found; URL limit ${K.n(limit)}).` :
-                   `Up to ${K.n(per)} URLs a run (latest crawl: ${K.n(latest.urls)} / ${
-                       K.count(found, 'URL')} found; no URL limit).`;
+  if (!latest) return `Up to ${K.n(per)} HTML pages a run (the URL limit).`;
+  const found = pages.counted + pages.left;
+  if (pages.left > 0) {
+    return limit ? `Up to ${K.n(per)} HTML pages a run (latest crawl: ${K.n(pages.counted)} / ${
+                       K.count(found, 'HTML page')} found; URL limit ${K.n(limit)}).` :
+                   `Up to ${K.n(per)} HTML pages a run (latest crawl: ${K.n(pages.counted)} / ${
+                       K.count(found, 'HTML page')} found; no URL limit).`;
   }
-  return limit ?
-      `Up to ${K.n(per)} URLs a run (latest crawl: ${K.count(latest.urls, 'URL')}; URL limit ${
-          K.n(limit)}).` :
-      `Up to ${K.n(per)} URLs a run (latest crawl: ${K.count(latest.urls, 'URL')}; no URL limit).`;
+  return limit ? `Up to ${K.n(per)} HTML pages a run (latest crawl: ${
+                     K.count(pages.counted, 'HTML page')}; URL limit ${K.n(limit)}).` :
+                 `Up to ${K.n(per)} HTML pages a run (latest crawl: ${
+                     K.count(pages.counted, 'HTML page')}; no URL limit).`;
 }
 
 function perMonth(per, runs) {
   if (runs === 1) return '1 run a month.';
   if (!per) return `About ${K.n(runs)} runs a month.`;
-  return `About ${K.n(runs)} runs a month, up to ${K.n(per * runs)} URLs a month.`;
+  return `About ${K.n(runs)} runs a month, up to ${K.n(per * runs)} HTML pages a month.`;
 }
 
 // When the form's schedule runs first (or next, when it is edited): the
@@ -389,11 +400,7 @@ function formNode() {
 }
 
 // A row's state: disabled, enabled, or enabled with nothing to start it.
-function stateTag(s) {
-  if (s.on === false) return K.el('span', {class: 'ktag off'}, 'Disabled');
-  if (K.wontRun(s)) return K.el('span', {class: 'ktag bad', title: K.wontRunTip(s)}, K.WONT_RUN);
-  return K.el('span', {class: 'ktag ok'}, 'Enabled');
-}
+function stateTag(s) { return K.scheduleTag(s); }
 
 function listNode() {
   const rows = mine().map(

@@ -135,11 +135,11 @@ const SCHEDULE_LINES = [
   ['Every 3 weeks on Sunday at 09:00', ['Sunday', 'weeks']],
   ['Starts at 23:04', ['at', 'Starts']],
   [
-    'Up to 131 URLs a run (latest crawl: 131 URLs; no URL limit). About 4 runs a month, up to 524 URLs a month.',
+    'Up to 131 HTML pages a run (latest crawl: 131 HTML pages; no URL limit). About 4 runs a month, up to 524 HTML pages a month.',
     ['Up to', 'latest crawl', 'runs a month']
   ],
   [
-    'Up to 500 URLs a run (latest crawl: 40 / 1,200 URLs found; URL limit 500). 1 run a month.',
+    'Up to 500 HTML pages a run (latest crawl: 40 / 1,200 HTML pages found; URL limit 500). 1 run a month.',
     ['Up to', 'found', 'run a month']
   ],
   [

@@ -175,7 +175,9 @@ test('In Progress shows slots, memory, a held-back schedule and Coming Up', {ski
 
 test('continuing past the limit offers its limits and sends only the change', {skip}, async () => {
   const fx = demo((f) => {
-    Object.assign(f.answers.sites[0].crawls[0], {state: 'limit', urls: 5000, left: 2345});
+    Object.assign(
+        f.answers.sites[0].crawls[0],
+        {state: 'limit', urls: 5600, left: 2700, limit_pages: {counted: 5000, left: 2345}});
   });
   // A crawl whose record names no speed: the one the start row kept goes on.
   delete fx.answers.sites[0].crawls[0].rps;
@@ -198,7 +200,7 @@ test('continuing past the limit offers its limits and sends only the change', {s
   await page.click('#ro-go');
   assert.equal(
       await page.textContent('#ro-err'),
-      'URL Limit: above the 5,000 URLs already fetched, or empty for no limit, so the crawl can go on.');
+      'URL Limit: above the 5,000 HTML pages already fetched, or empty for no limit, so the crawl can go on.');
   await page.click('.kdlg [data-rolimit="10000"]');
   await page.click('#ro-go');
   await page.waitForFunction(

@@ -110,18 +110,18 @@ test('continuing past the URL limit offers all found and twice, rounded up', () 
       {...R.limitOffer(5000, 2345, 5000)}, {allFound: 8000, twice: 10000, start: 8000});
   // A limit far above what was found starts the field 1,000 above the limit.
   assert.deepEqual({...R.limitOffer(900, 50, 20000)}, {allFound: 1000, twice: 40000, start: 21000});
-  const ctx = {top: 3, limit: true, fetched: 5000};
+  const ctx = {top: 3, limit: true, counted: 5000};
   const fields = (v) => Object.assign({rps: 1, include: [], exclude: [], max: 8000}, v);
   const cases = [
     [{}, ''],
     [{max: null}, ''],
     [
       {max: 4000},
-      'URL Limit: above the 5,000 URLs already fetched, or empty for no limit, so the crawl can go on.'
+      'URL Limit: above the 5,000 HTML pages already fetched, or empty for no limit, so the crawl can go on.'
     ],
     [
       {max: 5000},
-      'URL Limit: above the 5,000 URLs already fetched, or empty for no limit, so the crawl can go on.'
+      'URL Limit: above the 5,000 HTML pages already fetched, or empty for no limit, so the crawl can go on.'
     ],
     [{rps: 3.25}, 'Speed: between 0.25 and 3 URL/s.'],
     [{rps: 0}, 'Speed: between 0.25 and 3 URL/s.'],

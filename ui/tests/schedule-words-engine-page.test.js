@@ -31,8 +31,9 @@ const plain = (t) => String(t || '').replace(/\s+/g, ' ').trim();
 
 // English the schedule's texts once left in the German and French window.
 const ENGLISH = [
-  /Full Site/, /\bEvery\b/, /\bUp to\b/, /URLs a run/, /latest crawl/, /runs? a month/, /First run/,
-  /Scheduled Crawls of/, /JavaScript Rendering/, /\bScheduled:/, /\bNext:/, /\bMonday\b/
+  /Full Site/, /\bEvery\b/, /\bUp to\b/, /URLs a run/, /HTML pages a run/, /latest crawl/,
+  /runs? a month/, /First run/, /Scheduled Crawls of/, /JavaScript Rendering/, /\bScheduled:/,
+  /\bNext:/, /\bMonday\b/
 ];
 // [language, the heading of the dotless host's schedules, the start of
 // the schedule's line on Home, the weekday its test saves a schedule on

@@ -697,7 +697,11 @@ void write_other_members(sql::Db& db, const fs::path& dir, Connected& connected,
   member("counted", dumps(library::counted_checks(db)));
   member("guesses", dumps(guess_checks(db)));
   Json ledger = read_json_file(dir / "ledger.json");
-  member("ledger", dumps(ledger.is_object() ? ledger : Json::object()));
+  if (!ledger.is_object()) ledger = Json::object();
+  // The share of the sitemaps' URLs fetched, as the run pack holds it.
+  if (Json cover = sitemap_cover(db, ledger); !cover.is_null())
+    ledger["sitemap_cover"] = std::move(cover);
+  member("ledger", dumps(ledger));
   member("rendering", dumps(rendering(db)));
   member("unread", dumps(unread_pages(db)));
   // The backlinks job's run record, for crawls that have one.

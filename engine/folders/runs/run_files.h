@@ -59,6 +59,9 @@ struct CrawlFacts {
   // A sample crawl's page count per group, and the URLs its end left out
   // (skipped "sample"), which Crawl the Rest fetches; 0 for other crawls.
   long long sample = 0, sample_left = 0;
+  // The HTML pages the URL limit counts (fetched or failed, over the whole
+  // run folder, as the crawler counts them) and those still to fetch.
+  long long pages_counted = 0, pages_left = 0;
   // The URLs a depth limit kept out of the crawl (skipped "depth"), once the
   // crawl kept them (the setting "deeper"); null when it did not.
   Json deeper = nullptr;

@@ -25,7 +25,8 @@
 // sample crawl, those its sample left out (Crawl the Rest fetches them; they
 // do not make the crawl "limit"), with `sample` the pages per group; deeper
 // counts the URLs a depth limit kept out (skipped "depth"), present once the
-// crawl kept them; html200,
+// crawl kept them; limit_pages the HTML pages the URL limit counts
+// (`counted`, fetched or failed) and those still queued (`left`); html200,
 // findings, flagged (checks with a flag) and checks are the crawl's counts
 // (crawl_counts); tickets and open come from the tickets table once tickets
 // were built (null while no build ended). capped is the sentence the crawl wrote when its URL limit
@@ -289,6 +290,13 @@ CrawlFacts read_facts(const fs::path& run_dir) {
   f.left =
       db.scalar(std::string("SELECT count(*) FROM urls WHERE state IN ") + LEFT_STATES).as_int();
   f.moved_on = db.scalar("SELECT count(*) FROM urls WHERE state='held'").as_int();
+  f.pages_counted =
+      db.scalar("SELECT count(*) FROM urls WHERE kind='html' AND state IN ('fetched','failed')")
+          .as_int();
+  f.pages_left =
+      db.scalar(std::string("SELECT count(*) FROM urls WHERE kind='html' AND state IN ") +
+                LEFT_STATES)
+          .as_int();
   if (!f.stopped.empty() || !f.stopped_stage.empty()) {
     f.steps = steps_summary(db, f.render, setting("render"), !setting("sitemaps_early").empty(),
                             !setting("sitemaps_not_read").empty());
@@ -347,6 +355,8 @@ Json entry_of(const CrawlFacts& f) {
   e["user_agent"] = f.user_agent;
   e["urls"] = f.urls;
   e["left"] = f.left + f.sample_left;
+  // What the URL limit counts, for the sentences that set or raise it.
+  e["limit_pages"] = Json{{"counted", f.pages_counted}, {"left", f.pages_left}};
   if (f.mode == "sample") e["sample"] = f.sample;
   if (!f.deeper.is_null()) e["deeper"] = f.deeper;
   e["html200"] = f.html200;

@@ -303,6 +303,13 @@ Json prefs_restore(const fs::path& data, const std::string& name);
 // "run\tearlier run": the checks newly flagging and no longer flagging.
 Json issue_diff(const fs::path& runs, const std::string& pair);
 
+// How far the crawl fetched what its XML Sitemaps list: {"listed": the
+// distinct URLs they list, "fetched": those the crawl holds as HTML pages
+// with status 200}; null when it tells nothing (no sitemap read, no URL
+// listed, a crawl of part of the site, one the user stopped). The Overview
+// and the run pack read it from here, as `ledger.sitemap_cover`.
+Json sitemap_cover(sql::Db& db, const Json& ledger);
+
 // A crawl, or every crawl of a property, to the Trash: {"ok": true,
 // "trashed": [run...]}, or {"ok": false, "error"} while one runs.
 Json delete_crawl(const fs::path& runs, const std::string& run);

@@ -138,21 +138,6 @@ Json page_rows(sql::Db& db, const TextSet& sitemap, bool details, bool columns,
   return pages;
 }
 
-void add_sitemap_cover(Json& ledger, const Json& pages, const std::vector<bool>& html,
-                       const TextSet& sitemap, const Settings& s) {
-  if (sitemap.empty() ||
-      !truthy(ledger.contains("sitemap_urls") ? &ledger["sitemap_urls"] : nullptr)) {
-    return;
-  }
-  if (s.text("mode", "full") != "full") return;
-  if (s.text("stopped").find(BY_USER) != std::string::npos) return;
-  std::int64_t fetched = 0;
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    fetched += sitemap.count(pages[i]["url"].get<std::string>()) && html[i] ? 1 : 0;
-  }
-  ledger["sitemap_cover"] = Json{{"listed", sitemap.size()}, {"fetched", fetched}};
-}
-
 std::string crawl_id_of(const fs::path& run) {
   fs::path p = run.lexically_normal();
   if (p.filename().empty()) p = p.parent_path();
@@ -432,7 +417,9 @@ Json record_of(const fs::path& run, const Members& take, PageMarks* marks) {
   std::vector<bool> html;  // by page place
   Json pages = page_rows(db, sitemap, take.page_details, take.page_columns, html, marks);
   if (marks) marks->group.assign(pages.size(), 0);
-  add_sitemap_cover(ledger, pages, html, sitemap, s);
+  // The share of the sitemaps' URLs fetched, as the Overview reads it.
+  if (Json cover = runs::sitemap_cover(db, ledger); !cover.is_null())
+    ledger["sitemap_cover"] = std::move(cover);
 
   // The page list lives apart while the steps change it (it joins the record
   // at its own place when the record is complete).
