@@ -34,7 +34,6 @@ function doc() { return window.document || null; }
 function byId(id) { return doc() ? doc().getElementById(id) : null; }
 function call(name, ...args) { return K.callGlobal(name, ...args); }
 function lastLine(error) { return K.lastLine(error); }
-function count(n, singular, plural) { return K.count(n, singular, plural); }
 
 // ---- Actions on the open crawl ----------------------------------------------------
 
@@ -172,7 +171,7 @@ function actionItems() {
     items.push([
       K.pastLimit(meta) ? 'Continue Past the Limit…' : 'Resume This Crawl',
       whileNoSlot ||
-          (left ? `${count(left, 'URL')} left in its queue, then the checks run again` :
+          (left ? `${K.count(left, 'URL')} left in its queue, then the checks run again` :
                   K.resumeSay(meta).replace(/^\S+\s/, '')),
       () => call('resumeCrawl', meta.run, {focus: true}), startWaits
     ]);
@@ -181,7 +180,9 @@ function actionItems() {
     items.push([
       'Crawl the Rest',
       whileNoSlot ||
-          `${count(Number(meta.left) || 0, 'URL')} this sample left out, then the checks run again`,
+          `${
+              K.count(
+                  Number(meta.left) || 0, 'URL')} this sample left out, then the checks run again`,
       () => call('crawlRest', meta.run), startWaits
     ]);
   }

@@ -13,6 +13,8 @@ const VIEWS_KEY = 'zelto-views';
 const URLSET_KEY = 'zelto-urlset';
 const VALUE_DELAY_MS = 200;
 const ROW_LIMIT = 1000;
+const COLUMNS_RESET_ASK =
+    'Reset the columns of this table to the defaults? The columns you chose, their order and their widths are dropped.';
 
 // Text operators, in menu order: [key, label].
 const TEXT_OPS = [
@@ -786,7 +788,12 @@ function columnsPop(id, button, scroll, q) {
                 type: 'button',
                 class: 'btn',
                 on: {
-                  click: () => {
+                  click: async () => {
+                    // As every reset, it asks first, opening on Cancel.
+                    const eng = window.engine;
+                    if (!eng ||
+                        !(await eng.confirmDestructive(COLUMNS_RESET_ASK, 'Reset to Defaults')))
+                      return;
                     K.set('zelto-kcol:' + id, null);
                     delete s.cols;
                     save();

@@ -38,6 +38,10 @@ const FIRST = [
 ];
 // How many focused elements are remembered to find what opened a dialog.
 const TRAIL = 8;
+// The class of the page while the keyboard was the last thing used: where a
+// key put the focus (a screen's heading, a question's Cancel), the element
+// shows its ring, which the web view draws only for Tab's own moves.
+const KEYED = 'kkeyed';
 
 const held = [];
 // The dialogs closed last, each with what opened it, newest last.
@@ -364,6 +368,10 @@ function watch() {
     leftBy = ev.target;
   }, true);
   d.addEventListener('keydown', holdTab, true);
+  d.addEventListener('keydown', (ev) => {
+    if (!/^(Shift|Control|Alt|Meta)$/.test(ev.key)) d.documentElement.classList.add(KEYED);
+  }, true);
+  d.addEventListener('pointerdown', () => d.documentElement.classList.remove(KEYED), true);
   const skip = d.getElementById('kskip');
   if (skip) {
     skip.addEventListener('focus', () => nameSkip(skip));
