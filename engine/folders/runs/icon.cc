@@ -6,6 +6,8 @@
 // site is not an image the window may show as is. No icon: {"icon": ""}.
 #include <glib.h>
 
+#include <set>
+
 #include "core/errors.h"
 #include "core/http.h"
 #include "core/text.h"
@@ -21,6 +23,7 @@ namespace {
 constexpr std::size_t MAX_ICON_BYTES = 256 * 1024;
 constexpr double FETCH_SECONDS = 5;
 constexpr int MAX_LINKED_ICONS = 4;
+constexpr int MAX_REDIRECT_HOPS = 5;
 
 // Raster types the window shows, by their content type's start.
 constexpr const char* RASTER_TYPES[] = {"image/png",  "image/gif",    "image/jpeg",
@@ -70,11 +73,34 @@ std::string attribute(const std::string& tag, const std::string& name) {
   return "";
 }
 
-// Icons named by the stored home page of the run, then /favicon.ico. Only
-// the home page is read back: a large crawl's pages never are.
-std::vector<std::string> icon_addresses(const fs::path& dir, const std::string& start) {
+// The page a start address landed on: its stored redirects followed (a
+// site whose start address moves to "/en/" keeps its icons there), at most
+// a few hops, never in a loop.
+std::string landing_page(const fs::path& dir, const std::string& start) {
+  sql::Db db = open_crawl_db(dir);
+  std::string at = start;
+  std::set<std::string> seen{at};
+  for (int hop = 0; hop < MAX_REDIRECT_HOPS; ++hop) {
+    auto row = db.query_one("SELECT status, redirect_to FROM responses WHERE url=?", {at});
+    if (!row || (*row)[1].is_null()) break;
+    const long long status = (*row)[0].is_null() ? 0 : (*row)[0].as_int();
+    const std::string to = (*row)[1].as_text();
+    if (status < 300 || status > 399 || to.empty()) break;
+    std::string next = http::resolve_location(at, to);
+    if (!next.starts_with("http://") && !next.starts_with("https://")) break;
+    if (!seen.insert(next).second) break;
+    at = std::move(next);
+  }
+  return at;
+}
+
+// Icons named by the stored home page of the run (where its start address
+// landed), then /favicon.ico. Only the home page is read back: a large
+// crawl's pages never are.
+std::vector<std::string> icon_addresses(const fs::path& dir, const std::string& given) {
   std::vector<std::string> out;
-  if (start.empty()) return out;
+  if (given.empty()) return out;
+  const std::string start = landing_page(dir, given);
   StoredPages home(dir, start);
   if (auto html = home.urls().empty() ? std::nullopt : home.html(0)) {
     for (const std::string& href : linked_icons(*html)) {

@@ -76,13 +76,17 @@ Json pages(Context& ctx, const Json& a) {
     conditions.push_back(a["indexable"].get<bool>() ? std::string(INDEXABLE)
                                                     : "NOT (" + std::string(INDEXABLE) + ")");
   }
+  std::string prefix;
   if (given(a["path_prefix"])) {
     // An exact, case-sensitive prefix: "%" and "_" in the prefix are plain
     // characters, as a person writing /100%_off/ means.
     std::string start =
         st.contains("start") && st["start"].is_string() ? st["start"].get<std::string>() : "";
     while (!start.empty() && start.back() == '/') start.pop_back();
-    std::string prefix = start + a["path_prefix"].get<std::string>();
+    // A path written without its leading slash ("m/") is the same path.
+    std::string path = a["path_prefix"].get<std::string>();
+    if (!path.starts_with('/')) path.insert(path.begin(), '/');
+    prefix = start + path;
     conditions.push_back("substr(r.url,1,length(?))=?");
     values.push_back(prefix);
     values.push_back(prefix);
@@ -123,6 +127,12 @@ Json pages(Context& ctx, const Json& a) {
   add_paging(answer, "total", total, offset, list.size());
   note_partial(answer, crawl_dir(ctx, a["crawl_id"]), *db);
   answer["note"] = DATA_NOTE;
+  // A prefix that matches nothing says what it was compared with.
+  if (!prefix.empty() && total == 0) {
+    answer["why_none"] = "No page of this crawl has an address that starts with " + prefix +
+                         " (path_prefix is a path from the site's root, compared with its letter "
+                         "case).";
+  }
   answer["pages"] = std::move(list);
   return answer;
 }

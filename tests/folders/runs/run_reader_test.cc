@@ -1032,6 +1032,26 @@ TEST(Icon, SvgAndWrongTypesAreNeverAnswered) {
   EXPECT_TRUE(asked_favicon) << "the usual address is asked when the linked ones fail";
 }
 
+// A start address that redirects ("/" to "/en/") keeps its icons on the page
+// it lands on: the stored redirect is followed to that page's links.
+TEST(Icon, TheStartAddressRedirectIsFollowedToItsPage) {
+  testkit::FixtureServer server;
+  server.answer("/", testkit::Answer::with_status(301, "").header("Location", "/en/"));
+  server.answer("/en/",
+                testkit::Answer::html("<html><head><link rel='icon' href='/static/mark.png'>"
+                                      "</head><body>x</body></html>"));
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "a small mark";
+  server.answer("/static/mark.png",
+                testkit::Answer::with_status(200, png).header("Content-Type", "image/png"));
+  server.answer("/favicon.ico", testkit::Answer::with_status(404));
+  Engine engine;
+  Answer crawl = engine.run({"crawl", server.url("/"), "--rps", "100", "--max", "3"});
+  ASSERT_EQ(crawl.status, 0) << crawl.err;
+  std::string host = Json::parse(engine.run({"sites"}).out)[0]["host"];
+  const std::string icon = answer_json(engine.run({"icon", host}))["icon"];
+  EXPECT_TRUE(icon.starts_with("data:image/png;base64,")) << icon;
+}
+
 TEST_F(RunReader, CrawlsGoToTheTrashButNotWhileTheyRun) {
   fs::path trash = engine.root() / "share" / "Trash";
   copy_run("second", 5);

@@ -324,6 +324,9 @@ TEST_F(ReadTools, PagesFilterByAnExactPathPrefixAndIndexability) {
        "% and _ are plain characters, not wildcards"},
       {{{"path_prefix", "/blog/"}}, {}, "the prefix is compared with its letter case"},
       {{{"path_prefix", "/Blog/"}}, {"https://shop.test/Blog/z"}, "same case matches"},
+      {{{"path_prefix", "Blog/"}},
+       {"https://shop.test/Blog/z"},
+       "the leading slash may be left out"},
       {{{"indexable", true}, {"status", 200}},
        {"https://shop.test/100%_off/x", "https://shop.test/100xyoff/y", "https://shop.test/a"},
        "no noindex, canonical self, empty or none"},
@@ -342,7 +345,13 @@ TEST_F(ReadTools, PagesFilterByAnExactPathPrefixAndIndexability) {
     for (const Json& p : answer["pages"]) got.push_back(p["url"]);
     EXPECT_EQ(got, c.urls) << c.why;
     EXPECT_EQ(answer["total"], c.urls.size()) << c.why;
+    // A prefix that matches nothing says so, with what it was compared with.
+    EXPECT_EQ(answer.contains("why_none"), c.args.contains("path_prefix") && c.urls.empty())
+        << c.why;
   }
+  EXPECT_EQ(call("pages", {{"crawl_id", "shop.test-new"}, {"path_prefix", "/blog/"}})["why_none"],
+            "No page of this crawl has an address that starts with https://shop.test/blog/ "
+            "(path_prefix is a path from the site's root, compared with its letter case).");
   Json all = call("pages", {{"crawl_id", "shop.test-new"}, {"html_only", false}});
   EXPECT_EQ(all["total"], 7);
   Json first = call("pages", {{"crawl_id", "shop.test-new"}, {"limit", 1}});
