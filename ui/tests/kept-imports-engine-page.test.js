@@ -18,6 +18,7 @@ const {nextSecond} = require('./support/engine-run');
 const {ownSiteSuite, answerWith, missing} = require('./support/engine-host');
 const {startThreePages} = require('./support/three-pages-site');
 const {shootSizes, AT_960} = require('./support/shots');
+const {answerQuestions, questionsAsked} = require('./support/questions');
 
 const SQLITE = '/usr/bin/sqlite3';
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
@@ -114,10 +115,16 @@ test(
       // Remove runs the checks again, as the import does: the Analytics
       // checks no longer judge the removed file's pages.
       assert.notEqual(checkState(before, 'OR-002'), 'cant', 'the file\'s pages are judged');
-      await page.evaluate(() => {
-        // The person answers the native confirmation with its Remove button.
-        window.__ZELTO__.dialog.message = (text, o) => Promise.resolve(o.buttons.ok);
-      });
+      // Remove asks first, opening on Cancel: Cancel keeps the file.
+      await answerQuestions(page, 'cancel');
+      await page.click(`${card} [data-cn-iremove][data-name="ga4-landing.csv"]`);
+      await page.waitForFunction(() => (window.__asked || []).length > 0);
+      const asked = await questionsAsked(page);
+      assert.equal(asked.length, 1);
+      assert.equal(asked[0].cancelFirst, true, asked[0].text);
+      assert.equal(await page.locator(`${card} [data-cn-iremove]`).count(), 2, 'Cancel keeps it');
+      // The person answers the native confirmation with its Remove button.
+      await answerQuestions(page, 'ok');
       await page.click(`${card} [data-cn-iremove][data-name="ga4-landing.csv"]`);
       // The crawl's data is read again once the checks have run.
       await page.waitForFunction((said) => {

@@ -13,6 +13,7 @@ const {shoot} = require('./support/shots');
 const {openBrowser, CHROMIUM} = require('./support/browser');
 const {demoHost, answerWith, missing} = require('./support/engine-host');
 const {startShare} = require('./support/share-standin');
+const {answerQuestions, questionsAsked} = require('./support/questions');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
@@ -100,13 +101,18 @@ test('a link is made, listed, updated under its address and turned off', {skip},
       await page.textContent('.kdlg-b p b'), 'Link updated: the same address shows the new copy.');
   await page.keyboard.press('Escape');
 
-  // Turned off: confirmed, the toast, and the list empties.
-  await page.evaluate(() => {
-    window.engine.confirm = async () => true;
-    window.engine.confirmDestructive = async () => true;
-  });
+  // Turn Off asks first, opening on Cancel: Cancel keeps the link.
+  await answerQuestions(page, 'cancel');
   await page.evaluate((a) => window.ZeltoLinks.open({hosts: [a]}), demoAddress());
   await page.waitForSelector('.lk-row');
+  await page.click('.lk-row button:has-text("Turn Off…")');
+  await page.waitForFunction(() => (window.__asked || []).length > 0);
+  const asked = await questionsAsked(page);
+  assert.equal(asked.length, 1);
+  assert.equal(asked[0].cancelFirst, true, asked[0].text);
+  assert.ok(await page.$('.lk-row'), 'Cancel keeps the link');
+  // Turned off: confirmed, the toast, and the list empties.
+  await answerQuestions(page, 'ok');
   await page.click('.lk-row button:has-text("Turn Off…")');
   await page.waitForFunction(() => /Link turned off/.test(document.body.textContent));
   await page.waitForFunction(() => !document.querySelector('.lk-row'));

@@ -116,14 +116,17 @@ test(
       assert.equal(pages, stopped.html200, JSON.stringify(diff));
       assert.ok(pages > 0 && pages < PAGES + 1, `${pages} pages`);
       const text = (sel) => page.$eval(sel, (el) => el.textContent.replace(/\s+/g, ' ').trim());
+      // The product's plural rule, whatever count a busy machine let the
+      // stopped crawl reach.
+      const noun = pages === 1 ? 'page' : 'pages';
       assert.equal(
           await text('#studio .ov [data-figure="ground"]'),
-          `This crawl reached part of the site: the comparison stands on the ${
-              pages} pages both crawls reached.`);
+          `This crawl reached part of the site: the comparison stands on the ${pages} ${
+              noun} both crawls reached.`);
       for (const figure of ['fix', 'review']) {
         assert.match(
             await text(`#studio .ov [data-figure="${figure}"] .ksub`),
-            new RegExp(` vs\\. Previous Crawl, on the ${pages} pages both crawls reached$`),
+            new RegExp(` vs\\. Previous Crawl, on the ${pages} ${noun} both crawls reached$`),
             figure);
       }
       await shootSizes(page, 'part-compare', AT_960, '#studio');
