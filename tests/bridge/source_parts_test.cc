@@ -10,11 +10,14 @@
 // earlier read stored.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <nlohmann/json.hpp>
 #include <set>
 
 #include "client_doors.h"
 #include "connected_sources.h"
+#include "core/clock.h"
+#include "core/files.h"
 #include "job_records.h"
 
 namespace zelto::testing {
@@ -114,8 +117,9 @@ class SourceParts : public ::testing::Test {
 
   // Connects the site's Clarity project (its Data Export API answering
   // the home page's visits), then forgets the day that connecting archived
-  // and has every later call refused with 401.
-  void connect_clarity_refused() {
+  // (or, with `keep_day`, dates it the day before, as a day archived
+  // earlier) and has every later call refused with 401.
+  void connect_clarity_refused(bool keep_day = false) {
     const std::string api = "/export-data/api/v1/project-live-insights";
     const Json traffic = Json::array(
         {{{"metricName", "Traffic"},
@@ -126,11 +130,34 @@ class SourceParts : public ::testing::Test {
     Answer saved = engine.run({"connections", "key-set", "clarity"},
                               Json{{"key", "clarity-token-1"}, {"name", "Shop"}}.dump());
     ASSERT_EQ(saved.status, 0) << saved.out << saved.err;
-    fs::remove_all(engine.data() / "clarity");
+    if (keep_day)
+      date_archived_days_before();
+    else
+      fs::remove_all(engine.data() / "clarity");
     const testkit::Answer refused = testkit::Answer::with_status(401, R"({"message": "no"})");
     for (const char* q :
          {"?numOfDays=3&dimension1=URL", "?numOfDays=3&dimension1=URL&dimension2=Device"})
       clarity.answer(api + q, refused);
+  }
+
+  // Dates every day file of the Clarity archive, named and recorded
+  // today, the UTC day before.
+  void date_archived_days_before() {
+    const double now = static_cast<double>(std::time(nullptr));
+    const std::string today = format_utc(now, "%Y-%m-%d");
+    const std::string before = format_utc(now - 86400, "%Y-%m-%d");
+    std::vector<fs::path> days;
+    for (const auto& e : fs::recursive_directory_iterator(engine.data() / "clarity"))
+      if (e.is_regular_file() && e.path().filename().string().starts_with(today))
+        days.push_back(e.path());
+    ASSERT_FALSE(days.empty()) << "connecting archived no day";
+    for (const fs::path& day : days) {
+      Json record = Json::parse(read_file(day));
+      record["date"] = before;
+      write_atomic(day.parent_path() / (before + day.filename().string().substr(today.size())),
+                   record.dump());
+      fs::remove(day);
+    }
   }
 
   static testkit::Answer json(const Json& body) {
@@ -287,6 +314,29 @@ TEST_F(SourceParts, ARefusedClarityPullIsNamedByEveryDoorBesideAKeptExportOrNot)
           << window.value("studio", std::string());
     }
   }
+}
+
+// Clarity refusing its token on a crawl of a site with a day archived
+// earlier: the crawl reads the archived day, every door names today's pull
+// as failed, and the checks that wait for what the archive does not hold
+// (its AI Visibility, its visits by device) are not laid on the failure,
+// which left none of them waiting.
+TEST_F(SourceParts, ARefusedClarityPullBesideADayArchivedEarlierIsNamedAndBlamesNoCheck) {
+  sources.connect(engine, server);
+  connect_clarity_refused(true);
+  if (HasFatalFailure()) return;
+  const std::string text = terminal_crawl();
+  ASSERT_FALSE(run.empty()) << text;
+  const Json failure = failed("clarity");
+  ASSERT_TRUE(failure.is_object()) << entry().dump(1);
+  EXPECT_FALSE(failure.value("whole", true)) << failure.dump();
+  EXPECT_EQ(failure.value("parts", Json()), Json::array({"today's pull"})) << failure.dump();
+  EXPECT_EQ(failure.value("checks", Json()), Json::array()) << failure.dump();
+  for (const char* id : {"UX-908", "UX-909", "UX-910"}) {
+    auto [state, needs] = check(id);
+    EXPECT_EQ(state, "cant") << id << ": " << needs;
+  }
+  every_door_names("Microsoft Clarity");
 }
 
 // Analytics 4's AI-referred landing pages refused beside a kept export of

@@ -31,6 +31,10 @@ struct Source {
   // How the reason of a check of that need names the source's failure
   // when it does not hold the source's sentence.
   const char* named;
+  // Whether its checks say, in what the audit kept of their reads, that
+  // its failure left them waiting: on a crawl whose audit kept them, no
+  // sentence of theirs is read for it.
+  bool told_by_reads = false;
 };
 
 // In the order the crawl reads them; the Chrome UX Report is read by the
@@ -44,7 +48,7 @@ constexpr Source SOURCES[] = {
     {"bing", "Bing Webmaster Tools", "source_bing", "", "source_bing_read_failed", "bing",
      "bing webmaster(?! tools ai performance)|\\bbing data\\b"},
     {"clarity", "Microsoft Clarity", "source_clarity", "", "source_clarity_read_failed", "clarity",
-     "microsoft clarity"},
+     "microsoft clarity", true},
     {"feed", "Product feed", "source_feed", "", "", "decision", "product feed"},
     {"entities", "Google Natural Language entities", "source_entities", "", "", "entities",
      "natural language"},
@@ -248,13 +252,11 @@ std::vector<NotRun> not_run_checks(sql::Db& db) {
 
 // The counted checks each source's failed part left judged in part (on
 // the pages it was read for), by source word, as the audit kept them.
-std::map<std::string, std::set<std::string>> judged_in_part(sql::Db& db) {
+std::map<std::string, std::set<std::string>> judged_in_part(sql::Db& db,
+                                                            const library::Reads& reads) {
   std::map<std::string, std::set<std::string>> out;
-  if (!db.has_table("checks_run")) return out;
-  const library::Library& lib = library::shared();
-  const library::Reads reads = library::reads_of(db, lib);
-  if (!reads.kept()) return out;
-  const Json counted = library::counted_checks(db, lib);
+  if (!db.has_table("checks_run") || !reads.kept()) return out;
+  const Json counted = library::counted_checks(db, library::shared());
   for (const auto& [id, parts] : reads.source_parts()) {
     auto state = counted.find(id);
     if (state == counted.end() || *state == "not_run") continue;
@@ -287,28 +289,43 @@ Json failed_sources(sql::Db& db, const Settings& settings) {
   std::vector<Regex> named;
   for (const auto& f : failed) named.emplace_back(f.first->named, Regex::IGNORECASE);
   std::map<std::string, std::vector<std::string>> left;
+  const library::Reads reads = library::reads_of(db);
+  const std::map<std::string, std::set<std::string>> waited = reads.source_parts();
+  // A source told by its checks' reads is not found in a sentence.
+  auto by_sentence = [&](std::size_t i) {
+    return !reads.kept() || !failed[i].first->told_by_reads;
+  };
   for (const NotRun& check : not_run_checks(db)) {
-    // The failed source whose own sentence the check's reason holds (a
+    // The failed source a part of which the audit kept as what the check
+    // waited for.
+    const Source* owner = nullptr;
+    if (auto at = waited.find(check.id); at != waited.end()) {
+      for (std::size_t i = 0; !owner && i < failed.size(); ++i)
+        for (const std::string& part : at->second)
+          if (library::words_of_part(part).first == failed[i].first->word) owner = failed[i].first;
+    }
+    // Else the failed source whose own sentence the check's reason holds (a
     // check says the failure of the source it reads, whatever the library
     // files it under), else the one of the check's need its reason names.
-    const Source* owner = nullptr;
     for (std::size_t i = 0; !owner && i < failed.size(); ++i) {
       const auto& [s, f] = failed[i];
-      if (f.whole && check.needs.find(f.said.substr(0, f.said.find(';'))) != std::string::npos)
+      if (by_sentence(i) && f.whole &&
+          check.needs.find(f.said.substr(0, f.said.find(';'))) != std::string::npos)
         owner = s;
     }
     // Else the one a failed part's reason the check's reason holds.
     for (std::size_t i = 0; !owner && i < failed.size(); ++i) {
+      if (!by_sentence(i)) continue;
       for (const std::string& reason : failed[i].second.reasons)
         if (check.needs.find(reason) != std::string::npos) owner = failed[i].first;
     }
     for (std::size_t i = 0; !owner && i < failed.size(); ++i) {
-      if (check.need == failed[i].first->need && named[i].search(check.needs))
+      if (by_sentence(i) && check.need == failed[i].first->need && named[i].search(check.needs))
         owner = failed[i].first;
     }
     if (owner) left[owner->word].push_back(check.id);
   }
-  const std::map<std::string, std::set<std::string>> in_part = judged_in_part(db);
+  const std::map<std::string, std::set<std::string>> in_part = judged_in_part(db, reads);
   for (const auto& [s, f] : failed) {
     Json checks = Json::array();
     for (const std::string& id : left[s->word]) checks.push_back(id);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "audit/base/group.h"
+#include "core/json_parse.h"
 #include "core/url_split.h"
 #include "sources/clarity/clarity.h"
 #include "visitors.h"
@@ -39,6 +40,19 @@ const Json* present(const Json& record, const std::string& field) {
   return it == record.end() || it->is_null() ? nullptr : &*it;
 }
 
+// The part a failed read of Clarity names for the checks it left waiting.
+constexpr std::string_view READ_PART = "clarity.today";
+
+// Whether Clarity's read failed on this crawl, as its read kept the
+// outcome of today's pull, or said it in its line when it kept none.
+bool failed_read(Crawl& c) {
+  const Json parts = try_parse_json(c.setting("source_clarity_parts"));
+  if (parts.is_object() && parts.contains("today") && parts["today"].is_object())
+    return parts["today"].value("outcome", std::string()) != "read";
+  return c.setting("source_clarity").starts_with("the read failed") ||
+         c.setting("source_clarity_read_failed").starts_with("the read failed");
+}
+
 }  // namespace
 
 Results run(Crawl& c) {
@@ -54,7 +68,15 @@ Results run(Crawl& c) {
   }
   if (!ok) {
     long all = static_cast<long>(c.html().size());
-    for (const auto& [id, phrase] : EXPECT) store(out, id, outcome({}, 0, all ? all : 1, why));
+    // A failed read leaves each check waiting for it, which the audit keeps
+    // as the check's pages unread for that source; a Clarity never read
+    // (not connected) is no failure.
+    const bool failed = failed_read(c);
+    for (const auto& [id, phrase] : EXPECT) {
+      Final waiting = outcome({}, 0, all ? all : 1, why);
+      if (failed) waiting.unread.push_back({"", Unread::SOURCE, std::string(READ_PART)});
+      store(out, id, waiting);
+    }
     return out;
   }
   Frame f{c, why, " (Microsoft Clarity: " + why + ")", clarity::MIN_SESSIONS, rows(c, "page")};
