@@ -158,6 +158,19 @@ TEST_F(PagesNotRead, APageThatTimedOutResolvesNothingAndTheNextCrawlCallsNothing
   EXPECT_EQ(new_status, 0) << new_said;
   EXPECT_FALSE(has(new_said, "new ")) << new_said;
 
+  // The All flags workbook of the next crawl marks none of the page's
+  // flags new against the crawl that did not read it.
+  const Json wb = workbook_of(engine, engine.runs() / again);
+  int not_read = 0;
+  for (const auto& [tab, sheet] : wb["tabs"].items()) {
+    for (const Json& row : sheet.value("rows", Json::array())) {
+      if (!row.is_array() || row.empty() || row[0] != site.url(FAULTY)) continue;
+      EXPECT_NE(row.back(), "Yes") << tab << " " << row.dump();
+      not_read += row.back() == "Not read before" ? 1 : 0;
+    }
+  }
+  EXPECT_GT(not_read, 0) << "the page's flags say the crawl before did not read it";
+
   // The window's Overview of the crawl that timed out resolves nothing.
   const Json window = overview_of(engine, timed_out);
   EXPECT_FALSE(says_resolved(window.value("studio", std::string())))

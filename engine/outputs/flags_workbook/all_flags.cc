@@ -7,6 +7,8 @@
 #include "core/clock.h"
 #include "core/heap.h"
 #include "core/name_hash.h"
+#include "core/sqlite.h"
+#include "folders/check_library/check_library.h"
 #include "folders/paths/paths.h"
 #include "folders/runs/connected.h"
 #include "outputs/pack/pack.h"
@@ -33,6 +35,18 @@ const Json& list_of(const Json& d, std::string_view key) {
 std::int64_t whole_or_zero(const Json& v) {
   Json n = to_int(v);
   return n.is_number_integer() ? n.get<std::int64_t>() : 0;
+}
+
+// Marks the shown rows the compared run did not flag on a page its check
+// could not read, as its audit kept them (check_library reads.h).
+void mark_unread_before(const fs::path& folder,
+                        const NameMap<NameMap<std::vector<FlagRow*>>>& shown) {
+  sql::Db db(folder / "crawl.sqlite", {.read_only = true, .create = false});
+  const library::Reads reads = library::reads_of(db);
+  if (!reads.kept()) return;
+  for (const auto& [id, rows] : shown)
+    for (const auto& [url, list] : rows)
+      for (FlagRow* row : list) row->unread_before = !row->seen_before && !reads.read(id, url);
 }
 
 // The compared run's distinct flagged addresses and pages judged per
@@ -88,6 +102,7 @@ void read_compared(FlagRun& fr) {
     for (const auto& c : list_of(prev, "checks")) {
       judged[c.at("check_id").get<std::string>()] = whole_or_zero(member(c, "pages_judged"));
     }
+    mark_unread_before(folder, shown);
     fr.prev_urls = std::move(urls);
     fr.prev_judged = std::move(judged);
     fr.compared_with = name;

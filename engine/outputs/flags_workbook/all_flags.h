@@ -25,6 +25,9 @@ struct FlagRow {
   Json evidence;
   std::string severity;
   bool seen_before = false;  // the compared run flagged the address under the same check
+  // The compared run's check did not read the address (its fetch failed,
+  // a source failed for it): the flag is not known to be new.
+  bool unread_before = false;
 };
 
 // A check of the run pack with at least one finding in this run.

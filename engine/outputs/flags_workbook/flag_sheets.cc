@@ -9,6 +9,9 @@ namespace zelto::xlsx {
 
 namespace {
 
+// The New mark of a flag on a page the compared run's check could not read.
+constexpr const char* NOT_READ_BEFORE = "Not read before";
+
 using workbook::Rule;
 using workbook::Style;
 
@@ -161,7 +164,7 @@ void flag_sheets(Book& book, FlagRun& fr) {
       };
       std::string evidence = text_of(f.evidence);
       std::string mark;
-      if (compared) mark = f.seen_before ? "" : "Yes";
+      if (compared) mark = f.seen_before ? "" : f.unread_before ? NOT_READ_BEFORE : "Yes";
       std::vector<Value> cr = {Value(url),     Value(evidence), Value(type.label), field("status"),
                                field("title"), field("depth"),  field("inlinks")};
       if (fr.clicks) cr.push_back(field("clicks"));
