@@ -8,7 +8,7 @@ attribute's value, and read by the real engine host and `zelto`:
             take about what the twin's take (a ratio in the same run);
             before, libxml2 read the tag in time quadratic in its
             attributes and the crowded crawl took minutes;
-  window    the window's Stop (TERM to the job's process group) while the
+  window    the window's Stop (CONT and TERM to the job's process group) while the
             crawler reads the crowded page ends the crawl step, the checks
             and tickets still run and the job ends; a Stop during the
             Tickets step ends the job; a second Stop during the checks ends
@@ -211,8 +211,9 @@ class Job:
             return ok and any(l is not None and test(l) for l in self.lines)
 
     def stop(self):
-        """The window's Stop: TERM to the job's process group (its leader, not yet
-        reaped, keeps the group while it ends)."""
+        """The window's Stop as the shell sends it: CONT, then TERM, to the job's
+        process group (its leader, not yet reaped, keeps the group while it ends)."""
+        os.killpg(self.proc.pid, signal.SIGCONT)
         os.killpg(self.proc.pid, signal.SIGTERM)
 
     def end(self, what, seconds=ENDS):
