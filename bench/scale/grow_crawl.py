@@ -8,10 +8,12 @@ TO_RUN with each HTML page, its URL record, page group and findings written
 TIMES times over: copy k of a page lives under "<origin>/c<k>/" (copy 0 is
 the page itself), so a crawl of 100,000 pages grown 10 times holds
 1,000,000 pages and the site's other files once, as a crawl of the larger
-site does. The checks, tickets and templates are the crawl's own. The
-links are left out (the copies have none), so the grown crawl's link
-counts are zero and its folder a quarter of a crawled one's size; the
-window's rows hold the same members either way. Crawling a site of a
+site does; each copy loads the files its page loads (the stored
+resources, which the window counts for each file). The checks, tickets
+and templates are the crawl's own. The links are left out (the copies
+have none), so the grown crawl's link counts are zero and its folder a
+quarter of a crawled one's size; the window's rows hold the same members
+either way. Crawling a site of a
 million pages takes half an hour and ten gigabytes; growing one takes a
 minute or two.
 """
@@ -28,10 +30,13 @@ PER_PAGE = {
     "findings": ("url",),
     "url_templates": ("url",),
     "page_templates": ("url",),
+    "resources": ("page",),
 }
-# Tables left empty in the grown crawl (the pages' links, headers and
-# resources, which the window's crawl data does not list).
-LEFT_EMPTY = {"links", "headers", "resources", "external", "link_score"}
+# The column naming the page of a row, where it is not "url".
+PAGE_COLUMN = {"resources": "page"}
+# Tables left empty in the grown crawl (the pages' links and headers,
+# which the window's crawl data does not list).
+LEFT_EMPTY = {"links", "headers", "external", "link_score"}
 # Files of the run folder that are not copied (the bodies and the logs).
 NOT_COPIED = {"crawl.sqlite", "crawl.sqlite-journal", "bodies.zst", "bodies.index", "crawl.log",
               "crawl.log.1", "pages.csv"}
@@ -81,7 +86,7 @@ def grow(src_dir, dst_dir, times):
             params = [v for c in columns if c in PER_PAGE[name] for v in (origin, f"{origin}c{k}/")]
             db.execute(
                 f"INSERT INTO main.{name} ({listed}) SELECT {moved} FROM src.{name} "
-                f"WHERE url IN {pages}", params)
+                f"WHERE {PAGE_COLUMN.get(name, 'url')} IN {pages}", params)
         db.commit()
     for kind, name, table, sql in schema:
         if kind == "index":

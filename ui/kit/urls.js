@@ -9,27 +9,37 @@ function app() { return window.App || {}; }
 
 // ---- Robots directives -----------------------------------------------------
 
-// The directives of a stored robots value in lower case, a rule's value
-// after its colon left out ("max-snippet:0" is "max-snippet").
-function robotsWords(robots) {
-  return String(robots || '')
-      .toLowerCase()
-      .split(/[\s,;]+/)
-      .filter(Boolean)
-      .map((w) => w.split(':')[0]);
+// A directive named as a whole token of a stored robots value: at its start
+// or after a space, comma or semicolon, and before its end, another of
+// those or the colon of a rule's value ("max-snippet:0" names
+// "max-snippet"), in any case. One expression a word, made once: the page
+// reads the value of every page of a crawl, and a million of them split
+// into lists of words left a quarter of a gigabyte of garbage behind.
+const DIRECTIVES = new Map();
+const SPECIAL = /[.*+?^${}()|[\]\\]/g;
+
+function directive(word) {
+  let re = DIRECTIVES.get(word);
+  if (!re) {
+    re = new RegExp(`(?:^|[\\s,;])${word.replace(SPECIAL, '\\$&')}(?=[:\\s,;]|$)`, 'i');
+    DIRECTIVES.set(word, re);
+  }
+  return re;
 }
 
 // Whether a stored robots value keeps its page out of the index: "noindex"
 // anywhere in it, or "none", which stands for noindex and nofollow both.
-K.robotsNoindex = (robots) =>
-    /noindex/i.test(String(robots || '')) || robotsWords(robots).includes('none');
+K.robotsNoindex = function(robots) {
+  const text = String(robots || '');
+  return /noindex/i.test(text) || directive('none').test(text);
+};
 
 // Whether a stored robots value holds the directive `word` ("noindex",
 // "nofollow" or another), "none" counting as both noindex and nofollow.
 K.robotsHas = function(robots, word) {
-  const words = robotsWords(robots);
-  return words.includes(word) ||
-      ((word === 'noindex' || word === 'nofollow') && words.includes('none'));
+  const text = String(robots || '');
+  return directive(word).test(text) ||
+      ((word === 'noindex' || word === 'nofollow') && directive('none').test(text));
 };
 
 // ---- URLs ----------------------------------------------------------------

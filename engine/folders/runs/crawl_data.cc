@@ -10,7 +10,10 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "connected.h"
 #include "core/json.h"
@@ -112,15 +115,30 @@ std::map<std::string, std::string> backlink_members(sql::Db& db) {
 // How many of the crawl's pages load each file as an image, stylesheet,
 // script or other resource (the pages a broken file's flag names), as the
 // `loaded_by` member of the file's row: a resource's links are rarely
-// `<a href>`, so its inlinks alone would say no page uses it.
+// `<a href>`, so its inlinks alone would say no page uses it. Read in one
+// pass, each (file, page) pair held as the file's number and the page's
+// keyed hash, sorted and counted once each: SQL's count(DISTINCT page)
+// grouped by file sorted every row and kept each file's pages apart, 6 s
+// before a million-page crawl's first row was written.
 NameMap<std::int64_t> resource_users(sql::Db& db) {
   NameMap<std::int64_t> out;
   if (!db.has_table("resources")) return out;
-  db.each("SELECT url, count(DISTINCT page) FROM resources GROUP BY url", {},
-          [&](const sql::Row& r) {
-            out[r[0].as_text()] = r[1].as_int();
-            return true;
-          });
+  NameMap<std::uint32_t> files;
+  std::vector<std::string_view> names;
+  std::vector<std::pair<std::uint32_t, std::size_t>> pairs;
+  const NameHash hash;
+  db.each("SELECT url, page FROM resources", {}, [&](const sql::Row& r) {
+    auto [file, added] = files.try_emplace(r[0].as_text(), files.size());
+    if (added) names.push_back(file->first);
+    const std::pair<std::uint32_t, std::size_t> pair{file->second, hash(r[1].as_text())};
+    if (pairs.empty() || pairs.back() != pair) pairs.push_back(pair);
+    return true;
+  });
+  std::sort(pairs.begin(), pairs.end());
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+  std::vector<std::int64_t> users(names.size(), 0);
+  for (const auto& [file, page] : pairs) ++users[file];
+  for (std::size_t i = 0; i < names.size(); ++i) out.emplace(names[i], users[i]);
   return out;
 }
 
