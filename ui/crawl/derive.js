@@ -17,7 +17,7 @@ function indexabilityReason(page) {
   if (status >= 500) return 'Server error';
   if (status >= 400) return 'Client error';
   if (status >= 300) return 'Redirected';
-  if (window.K.robotsNoindex(page.robots)) return 'Noindex';
+  if (window.K.pageNoindex(page)) return 'Noindex';
   if (page.canonical && page.canonical !== page.url) return 'Canonicalized';
   return '';
 }

@@ -145,7 +145,7 @@ function isHtml200(p) {
 function sitemapPages(pages, maxDepth) {
   return (pages || [])
       .filter((p) => {
-        if (!isHtml200(p) || K.robotsNoindex(p.robots)) return false;
+        if (!isHtml200(p) || K.pageNoindex(p)) return false;
         if (p.canonical && p.canonical !== p.url) return false;
         if (!maxDepth) return true;
         const d = p.depth;

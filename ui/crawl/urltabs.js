@@ -148,7 +148,9 @@ function kindOf(p) {
 function changesOf(p) {
   return p.chg && p.chg !== 'new' ? String(p.chg).split(';').filter(Boolean) : [];
 }
-function robotsHas(p, word) { return K.robotsHas(p.robots, word); }
+function robotsHas(p, word) {
+  return word === 'noindex' ? K.pageNoindex(p) : K.robotsHas(p.robots, word);
+}
 
 // The check's title less its parenthesised parts.
 function checkLabel(check) {

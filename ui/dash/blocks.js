@@ -345,9 +345,8 @@ add('status-mix', 'Status Codes', 3, 'Technical', 'dbStatus', (d) => {
 }, true);
 add('indexability', 'Indexability', 2, 'Technical', 'dbIndex', (d) => {
   const h = html(d);
-  const noindex = h.filter((p) => K.robotsNoindex(p.robots)).length;
-  const canon =
-      h.filter((p) => !K.robotsNoindex(p.robots) && p.canonical && p.canonical !== p.url).length;
+  const noindex = h.filter(K.pageNoindex).length;
+  const canon = h.filter((p) => !K.pageNoindex(p) && p.canonical && p.canonical !== p.url).length;
   return bars([
     {l: 'Indexable', v: h.length - noindex - canon, total: h.length, tone: 'ok'},
     {l: 'Noindex', v: noindex, total: h.length, tone: 'warn'},

@@ -17,7 +17,7 @@
 const K = window.K;
 
 // The page members whose values repeat from row to row.
-const REPEATED = new Set(['content_type', 'kind', 'robots', 'render_need', 'group']);
+const REPEATED = new Set(['content_type', 'kind', 'robots', 'render_need', 'noindex', 'group']);
 // The members that often hold the row's own URL.
 const SAME_AS_URL = ['canonical', 'redirect_to'];
 
@@ -87,6 +87,7 @@ const PAGE_KEYS = [
   'robots',
   'redirect_to',
   'render_need',
+  'noindex',
   'group'
 ];
 
@@ -117,6 +118,7 @@ function pageOf(v, said) {
     robots: said.robots(v[17]),
     redirect_to: v[18] === v[0] ? v[0] : v[18],
     render_need: said.render_need(v[19]),
+    noindex: said.noindex(v[20]),
     title_len: null,
     description_len: null,
     h1_len: null,

@@ -34,6 +34,13 @@ K.robotsNoindex = function(robots) {
   return /noindex/i.test(text) || directive('none').test(text);
 };
 
+// Whether a page row is kept out of the index: by the engine's noindex
+// reason, which reads the robots meta and the X-Robots-Tag headers both
+// ("meta", "header", "header:googlebot", '' for none), or for a row
+// without one, by its robots meta alone.
+K.pageNoindex = (page) =>
+    typeof page.noindex === 'string' ? page.noindex !== '' : K.robotsNoindex(page.robots);
+
 // Whether a stored robots value holds the directive `word` ("noindex",
 // "nofollow" or another), "none" counting as both noindex and nofollow.
 K.robotsHas = function(robots, word) {

@@ -51,8 +51,8 @@ function flagsComparable(c, data) {
 function indexability(p) {
   if (p.indexability) return p.indexability;
   const status = Number(p.status) || 0;
-  const off = !status || status >= 300 || K.robotsNoindex(p.robots) ||
-      (p.canonical && p.canonical !== p.url);
+  const off =
+      !status || status >= 300 || K.pageNoindex(p) || (p.canonical && p.canonical !== p.url);
   return off ? 'Non-Indexable' : 'Indexable';
 }
 

@@ -8,6 +8,7 @@
 #include "core/link_header.h"
 #include "core/link_rel.h"
 #include "core/name_hash.h"
+#include "core/page_noindex.h"
 #include "core/robots_directives.h"
 #include "core/text.h"
 #include "crawl/crawler/crawler.h"
@@ -1138,23 +1139,7 @@ bool Crawl::internal(const std::string& url) {
 
 bool Crawl::noindex(const std::string& url) {
   const Response* r = response(url);
-  if (r && robots_noindex(r->robots)) return true;
-  for (const auto& value : x_robots(url)) {
-    // "googlebot: noindex" applies to Google; "otherbot: noindex" does not.
-    std::string v = ascii_lower(value);
-    auto colon = v.find(':');
-    if (colon != std::string::npos) {
-      std::string agent = strip(v.substr(0, colon));
-      bool is_agent = !agent.empty() && agent.find_first_of(" ,=") == std::string::npos &&
-                      agent != "unavailable_after";
-      if (is_agent) {
-        if (agent != "googlebot") continue;
-        v = v.substr(colon + 1);
-      }
-    }
-    if (robots_noindex(v)) return true;
-  }
-  return false;
+  return !noindex_reason(r ? r->robots.view() : std::string_view(), x_robots(url)).empty();
 }
 
 void Crawl::visit_now(PageVisitor& visitor) {

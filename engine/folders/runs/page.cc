@@ -3,6 +3,7 @@
 // the raw HTML as fetched and the HTML Chrome rendered.
 #include "core/errors.h"
 #include "core/json_parse.h"
+#include "core/page_noindex.h"
 #include "folders/bodies/bodies.h"
 #include "row_json.h"
 #include "run_files.h"
@@ -45,7 +46,9 @@ Json page(const fs::path& runs, const std::string& run, const std::string& url) 
   auto response = db.query_one(
       "SELECT r.status, r.content_type, r.size, r.ms, r.redirect_to, r.title, r.description, "
       "r.canonical, r.robots, r.h1, r.fetched_at, r.render_need, r.body_hash, u.depth, u.kind, "
-      "u.discovered_from FROM responses r LEFT JOIN urls u ON u.url = r.url WHERE r.url = ?",
+      "u.discovered_from, " +
+          noindex_sql(db, "r") +
+          " FROM responses r LEFT JOIN urls u ON u.url = r.url WHERE r.url = ?",
       {url});
   if (!response) {
     throw Error("The crawl \"" + run + "\" holds no response for " + url +
@@ -66,6 +69,7 @@ Json page(const fs::path& runs, const std::string& run, const std::string& url) 
   p["depth"] = r[13].maybe_int() ? Json(*r[13].maybe_int()) : Json(nullptr);
   p["kind"] = r[14].as_text();
   p["discovered_from"] = r[15].as_text();
+  p["noindex"] = r[16].as_text();
   Json headers = nullptr;
   if (auto h = db.query_one("SELECT headers FROM headers WHERE url = ?", {url})) {
     headers = try_parse_json((*h)[0].as_text());

@@ -1,6 +1,6 @@
 // The read tools over a crawl's pages: a filtered, paged list of responses,
 // and everything stored about one URL.
-#include "core/robots_directives.h"
+#include "core/page_noindex.h"
 #include "core/sqlite.h"
 #include "core/sqlite_json.h"
 #include "core/text.h"
@@ -13,11 +13,18 @@ namespace zelto::mcp {
 
 namespace {
 
-const std::string INDEXABLE =
-    "r.status=200 AND r.content_type LIKE 'text/html%' AND (r.robots IS "
-    "NULL OR NOT " +
-    robots_noindex_sql("r.robots") +
-    ") AND (r.canonical IS NULL OR r.canonical='' OR r.canonical=r.url)";
+// The pages that answered 200 with HTML, no noindex in their robots meta or
+// X-Robots-Tag headers, and a canonical to themselves or none.
+std::string indexable(sql::Db& db) {
+  return "r.status=200 AND r.content_type LIKE 'text/html%' AND " + noindex_sql(db, "r") +
+         "='' AND (r.canonical IS NULL OR r.canonical='' OR r.canonical=r.url)";
+}
+
+// A page's noindex reason as the answers give it: null when nothing keeps
+// it out of the index.
+Json reason_of(const sql::Value& v) {
+  return v.is_null() || v.as_text().empty() ? Json() : Json(v.as_text());
+}
 
 std::string joined(const std::vector<std::string>& conditions) {
   std::string out;
@@ -73,8 +80,8 @@ Json pages(Context& ctx, const Json& a) {
   }
   if (a["html_only"].get<bool>()) conditions.push_back("r.content_type LIKE 'text/html%'");
   if (a["indexable"].is_boolean()) {
-    conditions.push_back(a["indexable"].get<bool>() ? std::string(INDEXABLE)
-                                                    : "NOT (" + std::string(INDEXABLE) + ")");
+    conditions.push_back(a["indexable"].get<bool>() ? indexable(*db)
+                                                    : "NOT (" + indexable(*db) + ")");
   }
   std::string prefix;
   if (given(a["path_prefix"])) {
@@ -110,14 +117,16 @@ Json pages(Context& ctx, const Json& a) {
   Json list = Json::array();
   db->each(
       "SELECT r.url, r.status, r.title, r.canonical, r.robots, r.h1, r.size, (SELECT "
-      "count(*) FROM links l WHERE l.dst=r.url AND l.rel='') FROM responses r " +
-          join + " " + where + " ORDER BY r.url LIMIT ? OFFSET ?",
+      "count(*) FROM links l WHERE l.dst=r.url AND l.rel=''), " +
+          noindex_sql(*db, "r") + " FROM responses r " + join + " " + where +
+          " ORDER BY r.url LIMIT ? OFFSET ?",
       paged, [&](const sql::Row& r) {
         list.push_back({{"url", sql::json_of(r[0])},
                         {"status", sql::json_of(r[1])},
                         {"title", cap(r[2])},
                         {"canonical", cap(r[3])},
                         {"robots", cap(r[4])},
+                        {"noindex", reason_of(r[8])},
                         {"h1", cap(r[5])},
                         {"size", sql::json_of(r[6])},
                         {"inlinks", r[7].as_int()}});
@@ -142,8 +151,8 @@ Json page(Context& ctx, const Json& a) {
   const std::string url = stored_url(*db, settings_map(*db), a["url"].get<std::string>());
   sql::Params p{url};
   auto response = db->query_one(
-      "SELECT url,status,content_type,size,ms,redirect_to,title,description,canonical,robots,h1 "
-      "FROM responses WHERE url=?",
+      "SELECT url,status,content_type,size,ms,redirect_to,title,description,canonical,robots,h1," +
+          noindex_sql(*db, "r") + " FROM responses r WHERE url=?",
       p);
   auto state = db->query_one("SELECT kind, depth, state, reason FROM urls WHERE url=?", p);
   Json answer = head(a["crawl_id"].get<std::string>(), *db);
@@ -167,6 +176,7 @@ Json page(Context& ctx, const Json& a) {
                           {"description", cap(r[7])},
                           {"canonical", cap(r[8])},
                           {"robots", cap(r[9])},
+                          {"noindex", reason_of(r[11])},
                           {"h1", cap(r[10])}};
     answer["inlinks"] = db->scalar("SELECT count(*) FROM links WHERE dst=? AND rel=''", p).as_int();
     Json sources = Json::array();

@@ -84,15 +84,18 @@ std::vector<Tool> build() {
                READ_ONLY,
                {text("crawl_id")},
                crawl_summary});
-  t.push_back({"pages",
-               with_note("Pages of a crawl, filtered: status, html_only, indexable (200, HTML, no "
-                         "noindex, canonical self or empty), template, path_prefix. Paged: limit "
-                         "defaults to 50, caps at 500; the answer says how many more exist. "),
-               READ_ONLY,
-               {text("crawl_id"), opt_integer("status"), boolean("html_only", true),
-                opt_boolean("indexable"), opt_text("template"), opt_text("path_prefix"),
-                integer("limit", 50), integer("offset", 0)},
-               pages});
+  t.push_back(
+      {"pages",
+       with_note("Pages of a crawl, filtered: status, html_only, indexable (200, HTML, no "
+                 "noindex in the robots meta or an X-Robots-Tag header, canonical self or "
+                 "empty), template, path_prefix; each page's noindex says what keeps it "
+                 "out of the index (meta, header, header:googlebot) or is null. Paged: limit "
+                 "defaults to 50, caps at 500; the answer says how many more exist. "),
+       READ_ONLY,
+       {text("crawl_id"), opt_integer("status"), boolean("html_only", true),
+        opt_boolean("indexable"), opt_text("template"), opt_text("path_prefix"),
+        integer("limit", 50), integer("offset", 0)},
+       pages});
   t.push_back({"page",
                with_note("One URL of a crawl: its fields, state, template, inlinks (count and 10 "
                          "sources), findings, alerts and render state. The URL may be relative to "

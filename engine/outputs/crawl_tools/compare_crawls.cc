@@ -41,7 +41,7 @@
 
 #include "core/errors.h"
 #include "core/name_hash.h"
-#include "core/robots_directives.h"
+#include "core/page_noindex.h"
 #include "core/sqlite.h"
 #include "crawl_tools.h"
 #include "folders/bodies/bodies.h"
@@ -116,21 +116,13 @@ fs::path crawl_of(const fs::path& runs, const std::string& run, const char* whic
 
 std::vector<Page> pages_of(const fs::path& dir) {
   sql::Db db = bodies::ro(dir.string());
-  NameMap<std::string> header_noindex;
-  if (db.has_table("headers")) {
-    db.each("SELECT url, headers FROM headers", {}, [&](const sql::Row& row) {
-      std::string h = lower(row[1].as_text());
-      if (h.find("x-robots-tag") != std::string::npos && h.find("noindex") != std::string::npos)
-        header_noindex[row[0].as_text()] = "noindex";
-      return true;
-    });
-  }
   std::vector<Page> out;
   db.each(
       "SELECT url, status, coalesce(content_type, ''), coalesce(title, ''), coalesce(description, "
       "''), "
-      "coalesce(h1, ''), coalesce(canonical, ''), coalesce(robots, ''), coalesce(redirect_to, '') "
-      "FROM responses ORDER BY rowid",
+      "coalesce(h1, ''), coalesce(canonical, ''), coalesce(robots, ''), coalesce(redirect_to, "
+      "''), " +
+          noindex_sql(db, "r") + " FROM responses r ORDER BY rowid",
       {}, [&](const sql::Row& r) {
         Page p;
         p.url = r[0].as_text();
@@ -143,7 +135,7 @@ std::vector<Page> pages_of(const fs::path& dir) {
         p.canonical = r[6].as_text();
         p.robots = r[7].as_text();
         p.redirect = r[8].as_text();
-        p.noindex = robots_noindex(p.robots) || header_noindex.count(p.url);
+        p.noindex = !r[9].as_text().empty();
         out.push_back(std::move(p));
         return true;
       });

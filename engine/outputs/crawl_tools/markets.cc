@@ -30,7 +30,7 @@
 
 #include "core/errors.h"
 #include "core/json_parse.h"
-#include "core/robots_directives.h"
+#include "core/page_noindex.h"
 #include "core/sqlite.h"
 #include "crawl_tools.h"
 #include "folders/bodies/bodies.h"
@@ -92,17 +92,17 @@ struct Page {
 
 std::map<std::string, Page> pages_of(sql::Db& db) {
   std::map<std::string, Page> out;
-  db.each("SELECT url, status, content_type, robots, canonical FROM responses", {},
-          [&](const sql::Row& r) {
-            Page p;
-            p.status = static_cast<int>(r[1].as_int());
-            p.html = lower(r[2].as_text()).find("html") != std::string::npos;
-            std::string canonical = r[4].as_text();
-            p.indexable = !robots_noindex(r[3].as_text()) &&
-                          (canonical.empty() || canonical == r[0].as_text());
-            out[r[0].as_text()] = p;
-            return true;
-          });
+  db.each(
+      "SELECT url, status, content_type, " + noindex_sql(db, "r") + ", canonical FROM responses r",
+      {}, [&](const sql::Row& r) {
+        Page p;
+        p.status = static_cast<int>(r[1].as_int());
+        p.html = lower(r[2].as_text()).find("html") != std::string::npos;
+        std::string canonical = r[4].as_text();
+        p.indexable = r[3].as_text().empty() && (canonical.empty() || canonical == r[0].as_text());
+        out[r[0].as_text()] = p;
+        return true;
+      });
   return out;
 }
 

@@ -8,7 +8,7 @@
 
 #include "core/files.h"
 #include "core/json_parse.h"
-#include "core/robots_directives.h"
+#include "core/page_noindex.h"
 #include "core/sqlite.h"
 #include "core/text.h"
 #include "crawl_tools.h"
@@ -23,17 +23,17 @@ constexpr const char* NOINDEX = "noindex";
 constexpr const char* ELSEWHERE = "canonical to another URL";
 constexpr const char* UNKNOWN_DEPTH = "depth unknown";
 
-// The HTML pages with status code 200, in crawl order, with their answer
-// headers; a store without a headers table gives none.
+// The HTML pages with status code 200, in crawl order, with their noindex
+// reason and their answer headers; a store without a headers table gives
+// none.
 constexpr const char* HTML_200 =
     " WHERE r.status = 200 AND (lower(r.content_type) LIKE 'text/html%' OR "
     "lower(r.content_type) LIKE 'application/xhtml%') ORDER BY u.rowid";
 constexpr const char* WITH_HEADERS =
-    "SELECT r.url, r.robots, r.canonical, u.depth, h.headers FROM responses r "
+    ", r.canonical, u.depth, h.headers FROM responses r "
     "LEFT JOIN urls u ON u.url = r.url LEFT JOIN headers h ON h.url = r.url";
 constexpr const char* WITHOUT_HEADERS =
-    "SELECT r.url, r.robots, r.canonical, u.depth, NULL FROM responses r "
-    "LEFT JOIN urls u ON u.url = r.url";
+    ", r.canonical, u.depth, NULL FROM responses r LEFT JOIN urls u ON u.url = r.url";
 
 struct Choice {
   long max_depth = 0;  // 0: any depth
@@ -54,7 +54,7 @@ Choice choice_of(const Json& in) {
 
 // Why a page stays out of the sitemap, or "" when it goes in.
 std::string left_out_why(const sql::Row& r, const Choice& c) {
-  if (robots_noindex(r[1].as_text())) return NOINDEX;
+  if (!r[1].as_text().empty()) return NOINDEX;
   const std::string canonical = strip(r[2].as_text());
   if (!canonical.empty() && canonical != r[0].as_text()) return ELSEWHERE;
   if (c.max_depth > 0) {
@@ -100,8 +100,8 @@ Picked pick(const fs::path& run, const Choice& c) {
   if (!db.has_table("responses"))
     throw Error("The crawl in " + run.string() + " holds no answers yet; let it finish first.");
   Picked p;
-  const std::string sql =
-      std::string(db.has_table("headers") ? WITH_HEADERS : WITHOUT_HEADERS) + HTML_200;
+  const std::string sql = "SELECT r.url, " + noindex_sql(db, "r") +
+                          (db.has_table("headers") ? WITH_HEADERS : WITHOUT_HEADERS) + HTML_200;
   db.each(sql, {}, [&](const sql::Row& r) {
     ++p.html200;
     const std::string why = left_out_why(r, c);

@@ -10,7 +10,6 @@
 
 #include "all_flags.h"
 #include "core/numbers.h"
-#include "core/robots_directives.h"
 #include "core/safe_name.h"
 #include "core/text.h"
 #include "flags_workbook.h"
@@ -90,7 +89,7 @@ Json to_int(const Json& v) {
 }
 
 std::string indexable(const Json& p) {
-  if (robots_noindex(text_of(member(p, "robots")))) return "No: noindex";
+  if (pack::noindex(p)) return "No: noindex";
   std::string canonical = text_of(member(p, "canonical"));
   if (canonical.empty()) return "Yes";
   return without_trailing_slashes(canonical) != without_trailing_slashes(text_of(member(p, "url")))

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/heap.h"
 #include "core/name_hash.h"
+#include "core/page_noindex.h"
 #include "core/sqlite.h"
 #include "core/sqlite_json.h"
 
@@ -23,7 +24,7 @@ namespace {
 constexpr const char* COLUMNS[] = {"url",       "status",      "content_type", "size",
                                    "ms",        "redirect_to", "title",        "description",
                                    "canonical", "robots",      "h1",           "inlinks",
-                                   "depth",     "render_need", "render_why"};
+                                   "depth",     "render_need", "render_why",   "noindex"};
 constexpr std::size_t INLINKS = 11;
 
 constexpr std::string_view MISMATCH =
@@ -180,7 +181,7 @@ void PageTable::each_page(const PageVisitor& fn,
   std::string sql =
       "SELECT url,status,content_type,size,ms,redirect_to,title,description,canonical,robots,h1,"
       "NULL,(SELECT depth FROM urls u WHERE u.url=r.url), " +
-      std::string(render ? "render_need, render_why" : "NULL, NULL") +
+      std::string(render ? "render_need, render_why" : "NULL, NULL") + ", " + noindex_sql(db, "r") +
       " FROM responses r ORDER BY url";
   std::uint32_t at = 0;
   db.each(sql, {}, [&](const sql::Row& r) {

@@ -54,8 +54,8 @@ class PageTable {
 
   // Every page in address order as the run pack's page entry with its
   // columns (url, status, content_type, size, ms, redirect_to, title,
-  // description, canonical, robots, h1, inlinks, depth, render_need and
-  // render_why as the store holds them, then in_sitemap, group and clicks
+  // description, canonical, robots, h1, inlinks, depth, render_need,
+  // render_why and noindex as the store holds them, then in_sitemap, group and clicks
   // where the entry had them). Only the pages for which want(at) holds are
   // read whole; want empty: every page.
   using PageVisitor = std::function<void(std::uint32_t at, const Json& page)>;

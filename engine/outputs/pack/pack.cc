@@ -15,6 +15,7 @@
 #include "core/files.h"
 #include "core/heap.h"
 #include "core/name_hash.h"
+#include "core/page_noindex.h"
 #include "core/regex.h"
 #include "core/sqlite_json.h"
 #include "core/text.h"
@@ -35,7 +36,7 @@ namespace fs = std::filesystem;
 constexpr std::string_view PAGE_KEYS[] = {"url",       "status",      "content_type", "size",
                                           "ms",        "redirect_to", "title",        "description",
                                           "canonical", "robots",      "h1",           "inlinks",
-                                          "depth",     "render_need", "render_why"};
+                                          "depth",     "render_need", "render_why",   "noindex"};
 
 // The side files kept whole, in the order they join the record.
 constexpr std::pair<std::string_view, std::string_view> SIDE_FILES[] = {
@@ -79,12 +80,12 @@ std::string page_query(sql::Db& db, bool details) {
   return details ? "SELECT url,status,content_type,size,ms,redirect_to,title,description,canonical,"
                    "robots,h1,(SELECT count(*) FROM links l WHERE l.dst=r.url AND l.rel=''), "
                    "(SELECT depth FROM urls u WHERE u.url=r.url), " +
-                       std::string(render ? "render_need, render_why" : "NULL, NULL") +
-                       " FROM responses r ORDER BY url"
+                       std::string(render ? "render_need, render_why" : "NULL, NULL") + ", " +
+                       noindex_sql(db, "r") + " FROM responses r ORDER BY url"
                  : "SELECT url,status,content_type,NULL,NULL,NULL,title,NULL,NULL,NULL,NULL,NULL,"
                    "NULL, " +
                        std::string(render ? "render_need, render_why" : "NULL, NULL") +
-                       " FROM responses r ORDER BY url";
+                       ", NULL FROM responses r ORDER BY url";
 }
 
 // A page entry's columns from a row of page_query, with room for `more`

@@ -163,6 +163,10 @@ Settings read_settings(sql::Db& db);
 bool operational(const sql::DbError& e);
 // The text with every trailing "/" removed.
 std::string without_trailing_slashes(std::string_view text);
+// Whether a page entry's robots rules keep it out of the index: its
+// `noindex` reason (robots meta or X-Robots-Tag) when the entry has one,
+// else its robots meta alone, for an entry written before the reason was.
+bool noindex(const Json& page);
 
 // A JSON file of the run folder. Throws Error naming it when it is not JSON.
 Json read_run_file(const std::filesystem::path& p);

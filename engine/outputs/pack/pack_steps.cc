@@ -5,6 +5,7 @@
 
 #include "pack.h"
 
+#include "core/robots_directives.h"
 #include "core/sqlite_json.h"
 
 namespace zelto::pack {
@@ -16,6 +17,16 @@ bool operational(const sql::DbError& e) {
 std::string without_trailing_slashes(std::string_view text) {
   while (!text.empty() && text.back() == '/') text.remove_suffix(1);
   return std::string(text);
+}
+
+bool noindex(const Json& page) {
+  if (!page.is_object()) return false;
+  auto reason = page.find("noindex");
+  if (reason != page.end() && reason->is_string())
+    return !reason->get_ref<const std::string&>().empty();
+  auto robots = page.find("robots");
+  return robots != page.end() && robots->is_string() &&
+         robots_noindex(robots->get_ref<const std::string&>());
 }
 
 Json parse_data(const sql::Value& cell, std::string_view what) {

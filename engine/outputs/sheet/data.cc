@@ -8,7 +8,6 @@
 
 #include "core/name_hash.h"
 #include "core/regex.h"
-#include "core/robots_directives.h"
 #include "core/text.h"
 #include "crawl/settings/settings.h"
 #include "folders/check_library/check_library.h"
@@ -100,7 +99,7 @@ std::pair<std::string, std::string> indexability(const Json& p) {
   if (s >= 400) return {"Not Indexable", "Error (" + std::to_string(s) + ")"};
   if (text(p, "content_type").find("html") == std::string::npos)
     return {"Not Indexable", "Not HTML"};
-  if (robots_noindex(text(p, "robots"))) {
+  if (pack::noindex(p)) {
     return {"Not Indexable", "Noindex"};
   }
   std::string canonical = trim_space(text(p, "canonical"));

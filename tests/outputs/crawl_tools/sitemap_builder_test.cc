@@ -66,6 +66,42 @@ TEST(SitemapBuilder, TakesTheIndexablePagesAndSaysWhyOthersStayOut) {
   EXPECT_THROW(sitemap_count(crawl.run, Json{{"max_depth", "deep"}}), Error);
 }
 
+// A page an X-Robots-Tag header keeps out of the index stays out of the
+// sitemap in every form Google reads, also in a crawl stored before pages
+// kept their noindex reason (as this hand-made one is); a header for
+// another crawler does not keep its page out.
+TEST(SitemapBuilder, LeavesOutThePagesTheirHeaderKeepsOutOfTheIndex) {
+  testing::StoredCrawl crawl("https://shop.test/");
+  crawl.page({.url = "https://shop.test/", .html = "<title>Home</title>"});
+  const char* kept_out[] = {"noindex",
+                            "noindex, nofollow",
+                            "none",
+                            "NONE",
+                            "googlebot: noindex",
+                            "GoogleBot: none",
+                            "otherbot: nofollow, googlebot: noindex"};
+  int n = 0;
+  for (const char* value : kept_out) {
+    crawl.page({.url = "https://shop.test/h" + std::to_string(n++),
+                .html = "<title>H</title>",
+                .headers = {{"X-Robots-Tag", value}}});
+  }
+  crawl.page({.url = "https://shop.test/other",
+              .html = "<title>O</title>",
+              .headers = {{"X-Robots-Tag", "otherbot: noindex"}}});
+  crawl.page({.url = "https://shop.test/meta", .html = "<title>M</title>", .robots = "none"});
+  crawl.save();
+  const auto out = testkit::scratch_folder("sitemap", "headers");
+  const Json made = sitemap_make(crawl.run, Json::object(), out);
+  EXPECT_EQ(made["left_out"], Json({{"noindex", 8}}));
+  EXPECT_EQ(read_file(out / "sitemap.xml"),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n"
+            "  <url><loc>https://shop.test/</loc></url>\n"
+            "  <url><loc>https://shop.test/other</loc></url>\n"
+            "</urlset>\n");
+}
+
 TEST(SitemapBuilder, AnIndexAboveFiftyThousandAddresses) {
   testing::StoredCrawl crawl("https://shop.test/");
   crawl.save();

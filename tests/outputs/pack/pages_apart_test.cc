@@ -20,9 +20,10 @@ namespace {
 using testing::RunFolder;
 
 // The keys of a page entry that come from its row in the store.
-constexpr const char* COLUMNS[] = {
-    "status",    "content_type", "size", "ms",      "redirect_to", "title",       "description",
-    "canonical", "robots",       "h1",   "inlinks", "depth",       "render_need", "render_why"};
+constexpr const char* COLUMNS[] = {"status",      "content_type", "size",        "ms",
+                                   "redirect_to", "title",        "description", "canonical",
+                                   "robots",      "h1",           "inlinks",     "depth",
+                                   "render_need", "render_why",   "noindex"};
 
 void site(RunFolder& r) {
   r.setting("start", "https://shop.test/");

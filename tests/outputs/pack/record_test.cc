@@ -78,9 +78,10 @@ TEST(PackRecord, PageEntriesKeepNullsCountPlainInlinksAndMarkSitemapPages) {
   r.listed("https://shop.test/b/");
   Json d = pack(r.run).record;
   const Json& a = page(d, "https://shop.test/a");
-  EXPECT_EQ(keys(a), (std::vector<std::string>{"url", "status", "content_type", "size", "ms",
-                                               "redirect_to", "title", "description", "canonical",
-                                               "robots", "h1", "inlinks", "depth", "in_sitemap"}));
+  EXPECT_EQ(keys(a),
+            (std::vector<std::string>{"url", "status", "content_type", "size", "ms", "redirect_to",
+                                      "title", "description", "canonical", "robots", "h1",
+                                      "inlinks", "depth", "noindex", "in_sitemap"}));
   EXPECT_EQ(a["inlinks"], 2) << "two plain links count twice; nofollow and null rel do not";
   EXPECT_EQ(a["depth"], 2);
   EXPECT_TRUE(a["size"].is_null()) << "a null column stays as a null value";
@@ -116,7 +117,7 @@ TEST(PackRecord, ABriefRecordLeavesOnlyEvidenceAndPageDetailsInTheStore) {
   // and its findings without evidence.
   for (auto& p : full["pages"]) {
     for (const char* k : {"size", "ms", "redirect_to", "description", "canonical", "robots", "h1",
-                          "inlinks", "depth"})
+                          "inlinks", "depth", "noindex"})
       p.erase(k);
   }
   for (auto& f : full["findings"]) f["evidence"] = nullptr;

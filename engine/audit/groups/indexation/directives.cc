@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/ascii_find.h"
+#include "core/page_noindex.h"
 #include "core/text.h"
 #include "dates.h"
 #include "frame.h"
@@ -40,6 +41,21 @@ bool declares(const std::string& value, std::string_view word) {
 std::vector<std::string> values_of(const Run& r, const std::string& u, const Doc& d) {
   auto vals = r->metas(u, d);
   for (auto& x : r->c.x_robots(u)) vals.push_back(std::move(x));
+  return vals;
+}
+
+// The rule values of a page as its tokens are judged: its robots metas,
+// then its X-Robots-Tag rules with the name of the crawler they are
+// written for taken off ("googlebot: noindex" is the rule "noindex").
+std::vector<std::string> rule_values(const Run& r, const std::string& u, const Doc& d) {
+  auto vals = r->metas(u, d);
+  for (const auto& x : r->c.x_robots(u)) {
+    for (const auto& group : x_robots_rules(x)) {
+      std::string rules;
+      for (const auto& rule : group.rules) rules += (rules.empty() ? "" : ", ") + rule;
+      if (!rules.empty()) vals.push_back(std::move(rules));
+    }
+  }
   return vals;
 }
 
@@ -200,7 +216,7 @@ DocPredicate explicit_label(const Run& r) {
 DocPredicate bad_tokens(const Run& r) {
   return [r](const std::string& u, const Doc* d) -> Answer {
     std::vector<std::string> bad, spaced_parts;
-    for (const auto& v : values_of(r, u, *d)) {
+    for (const auto& v : rule_values(r, u, *d)) {
       for (const auto& p : split_directives(v)) {
         if (spaced(p)) spaced_parts.push_back(p);
       }

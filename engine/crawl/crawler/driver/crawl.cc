@@ -19,6 +19,7 @@
 #include "core/digest.h"
 #include "core/name_hash.h"
 #include "core/numbers.h"
+#include "core/page_noindex.h"
 #include "core/text.h"
 #include "crawl/access/access.h"
 #include "crawl/robots/fetch_cut.h"
@@ -120,6 +121,12 @@ std::string media_type(const http::Headers& headers) {
 bool kept_type(std::string_view ctype) {
   return std::any_of(std::begin(kKeptTypes), std::end(kKeptTypes),
                      [&](std::string_view p) { return ctype.starts_with(p); });
+}
+
+// Why the page's robots meta or its X-Robots-Tag headers keep it out of
+// the index, as the page's stored field ("" when nothing does).
+std::string noindex_of(const PageRecord& page, const Fetched& f) {
+  return noindex_reason(page.robots, f.headers.get_all("X-Robots-Tag"));
 }
 
 // A field of a tab-separated progress line: no tab or line break inside.
@@ -1374,11 +1381,11 @@ void Crawl::keep_response(const Work& w, const Fetched& f) {
   }
   st.db.execute(
       "INSERT OR REPLACE INTO responses(url,status,content_type,size,ms,redirect_to,body_hash,"
-      "title,description,canonical,robots,h1,fetched_at,render_need,render_why) "
-      "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+      "title,description,canonical,robots,h1,fetched_at,render_need,render_why,noindex) "
+      "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
       {w.url, f.status, ctype, static_cast<long long>(f.body.size()), static_cast<long long>(f.ms),
        f.redirect_to, hash, page.title, page.description, page.canonical, page.robots, page.h1,
-       now(), page.render_need, page.render_why});
+       now(), page.render_need, page.render_why, noindex_of(page, f)});
   Json headers = Json::array();
   for (const auto& [k, v] : f.headers.items()) headers.push_back({k, v});
   st.db.execute("INSERT OR REPLACE INTO headers VALUES(?,?)", {w.url, dumps(headers)});

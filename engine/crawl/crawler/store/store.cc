@@ -154,7 +154,8 @@ Store::Store(const std::filesystem::path& path) : db(open_db(path)) {
   db.script(SCHEMA);
   add_missing_columns(db, "external", {{"content_type", "TEXT"}, {"ms", "INT"}});
   add_missing_columns(db, "links", {{"pos", "TEXT"}});
-  add_missing_columns(db, "responses", {{"render_need", "TEXT"}, {"render_why", "TEXT"}});
+  add_missing_columns(db, "responses",
+                      {{"render_need", "TEXT"}, {"render_why", "TEXT"}, {"noindex", "TEXT"}});
   db.script(kQueueIndexes);
   db.script(kLiveCounts);
 }

@@ -126,5 +126,40 @@ TEST(MisspelledTokens, GooglesRulesPassAndUnknownOnesAreNamed) {
   }
 }
 
+// The same check over pages sent with an X-Robots-Tag header: a rule list
+// after a crawler's name is that crawler's, and its rules are judged
+// without the name.
+TEST(MisspelledTokens, AHeadersCrawlerNameIsNoUnknownValue) {
+  struct Case {
+    const char* header;
+    const char* evidence;  // "" passes
+  } cases[] = {
+      {"googlebot: noindex", ""},
+      {"GoogleBot: NoIndex, nofollow", ""},
+      {"otherbot: noindex, nofollow", ""},
+      {"googlebot: noindex, otherbot: none", ""},
+      {"unavailable_after: Monday, 25-Jun-2040 15:00:00 PST", ""},
+      {"max-snippet: 20, noindex", ""},
+      {"noindx", "unknown robots values: noindx"},
+      {"googlebot: noindx", "unknown robots values: noindx"},
+      {"otherbot: noindex, nofolow", "unknown robots values: nofolow"},
+  };
+  testing::Site site;
+  int n = 0;
+  for (const auto& c : cases) {
+    site.pages.push_back({"https://shop.test/h" + std::to_string(n++),
+                          "<html><head><title>h</title></head><body>x</body></html>",
+                          200,
+                          {{"X-Robots-Tag", c.header}}});
+  }
+  auto got = testing::audit(testing::write_site("header-tokens", site));
+  const Final& f = got.at("IN-111");
+  n = 0;
+  for (const auto& c : cases) {
+    EXPECT_EQ(testing::evidence_of(f, "https://shop.test/h" + std::to_string(n++)), c.evidence)
+        << c.header;
+  }
+}
+
 }  // namespace
 }  // namespace zelto::checks::indexation
