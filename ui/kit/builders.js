@@ -297,26 +297,32 @@ K.card = function(id, title, logo, icon, info, link, why, body, actions) {
 
 // A figure that opens something is a button; its info mark, itself a
 // control, then sits beside the button in a wrapper, never inside it.
-// A figure's `node` is drawn as its value instead of `v`.
+// A figure's `node` is drawn as its value instead of `v`. A figure opens a
+// place through `go` (the shell's navigation), or acts on its own screen
+// through the attributes `act` names, which that screen's wiring answers.
 const LONG_VALUE = 10;
 
 function stripTile(it) {
   const big = it.node !== undefined ? it.node : typeof it.v === 'number' ? K.n(it.v) : it.v;
   const mark = it.info ? K.info(it.info, true) : null;
+  const press = !!(it.go || it.act);
   const tile = K.el(
-      it.go ? 'button' : 'div', {
-        // A sentence in place of a figure is set smaller, to fit its tile.
-        class: [
-          'k', it.go && 'kgo', it.tone,
-          typeof big === 'string' && big.length > LONG_VALUE && 'klong'
-        ],
-        type: it.go ? 'button' : null,
-        'data-go': it.go || null,
-        title: it.title || null
-      },
-      K.el('b', {}, big), K.el('span', {}, it.l, it.go ? null : mark),
+      press ? 'button' : 'div',
+      Object.assign(
+          {
+            // A sentence in place of a figure is set smaller, to fit its tile.
+            class: [
+              'k', press && 'kgo', it.tone,
+              typeof big === 'string' && big.length > LONG_VALUE && 'klong'
+            ],
+            type: press ? 'button' : null,
+            'data-go': it.go || null,
+            title: it.title || null
+          },
+          it.act || {}),
+      K.el('b', {}, big), K.el('span', {}, it.l, press ? null : mark),
       it.sub ? K.el('span', {class: 'ksub'}, it.sub) : null);
-  return it.go && mark ? K.el('div', {class: 'kgo-w'}, tile, mark) : tile;
+  return press && mark ? K.el('div', {class: 'kgo-w'}, tile, mark) : tile;
 }
 
 K.strip = (items) => K.el('div', {class: 'kstrip'}, items.map(stripTile));

@@ -81,11 +81,13 @@ test('a location row describes the page\'s first node and its profile comparison
   assert.equal(rows[0].lb_type, 'Store');
   assert.equal(rows[0].indexability, 'Indexable');
   const figures = plain(I.figures(rows));
-  assert.deepEqual(figures.map((f) => [f.l, f.v, f.tone || null, f.go || null]), [
-    ['Location Pages', 4, null, null],
-    ['With LocalBusiness Markup', 3, 'warn', null],
-    ['Without Markup', 1, 'bad', 'lo-none'],
-    ['Indexable', 4, null, null],
+  // The tile of the pages without markup sets this screen's preset; it
+  // leads nowhere else.
+  assert.deepEqual(figures.map((f) => [f.l, f.v, f.tone || null, f.go || null, f.act || null]), [
+    ['Location Pages', 4, null, null, null],
+    ['With LocalBusiness Markup', 3, 'warn', null, null],
+    ['Without Markup', 1, 'bad', null, {'data-lo-preset': 'none'}],
+    ['Indexable', 4, null, null, null],
   ]);
 });
 
@@ -138,7 +140,7 @@ test('a Listings Check row says what the profile gives and how it compares', () 
         ['A Co', null, null, 4, 'Differs: phone'],
         [null, null, null, null, 'Not Found'],
         [null, null, null, null, 'Still Queued'],
-        ['D', null, 'Not Claimed', null, 'Matches'],
+        ['D', null, 'Not Claimed', null, 'Not Compared'],
       ]);
   const facts = {
     local: {

@@ -103,6 +103,9 @@ const LISTING_COLUMNS = [
   ],
 ];
 const NUMERIC = ['ls_rating'];
+// A profile the engine did not compare with the page's markup: the open
+// crawl holds none of that page, or the comparison was not read.
+const NOT_COMPARED = 'Not Compared';
 
 // Both tables' columns in the frame's column registry, the ones hidden by
 // default marked `off`: the frame's column chooser offers them, and keeps
@@ -366,7 +369,7 @@ function figures(rows) {
       l: 'Without Markup',
       tone: none > 0 ? 'bad' : null,
       info: 'loUnmarked',
-      go: none > 0 ? 'lo-none' : null,
+      act: none > 0 ? {'data-lo-preset': 'none'} : null,
     },
     {
       v: indexable,
@@ -412,7 +415,7 @@ function listingsRows(record, compare) {
       ls_rating: p && typeof p.rating === 'number' ? p.rating : null,
       ls_match: !e.answered ? 'Still Queued' :
           !p                ? 'Not Found' :
-                              compare[e.page] || 'Matches',
+                              compare[e.page] || NOT_COMPARED,
     };
   });
 }
@@ -789,10 +792,6 @@ function wire(el, panel, facts) {
   }));
   el.querySelectorAll('[data-lo-connect]').forEach((b) => b.addEventListener('click', () => {
     if (window.ZeltoShell && window.ZeltoShell.needGo) window.ZeltoShell.needGo('connect');
-  }));
-  el.querySelectorAll('[data-go="lo-none"]').forEach((b) => b.addEventListener('click', () => {
-    presets[GRID] = 'none';
-    window.drawAll();
   }));
   el.querySelectorAll('[data-lo-preset]').forEach((b) => b.addEventListener('click', () => {
     presets[GRID] = b.getAttribute('data-lo-preset');

@@ -4,8 +4,10 @@
 //             latest) with "connected" (a DataForSEO login is stored) and
 //             "compare": each looked-up location page to "Not Found",
 //             "Matches" or "Differs: " and what differs (phone, address,
-//             website) against the first LocalBusiness node of that page in
-//             the crawl RUN; pages the crawl holds no markup for are left out
+//             website) against the first LocalBusiness node (JSON-LD,
+//             microdata or RDFa) of that page in the crawl RUN, or "Not
+//             Compared" when the crawl holds no such markup of the page; a
+//             page still queued is left out
 //   collect   the queued answers, at no cost
 //   estimate  input {"kind", "n", "searches", "queue", "cap"}
 //   grid      input the grid's input map
@@ -35,6 +37,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A profile found for a page the crawl holds no LocalBusiness markup of.
+constexpr const char* NOT_COMPARED = "Not Compared";
+
 Json input_of(const std::string& input) {
   if (strip(input).empty()) return Json::object();
   Json in = try_parse_json(input);
@@ -50,7 +55,7 @@ std::map<std::string, checks::local::NodeFacts> markup_of(const fs::path& dir) {
   runs::each_stored_html(dir, [&](const std::string& url, const std::string& html) {
     try {
       crawl::Doc d = crawl::parse_html(html);
-      for (const auto& n : checks::local::jsonld_nodes(d)) {
+      for (const auto& n : checks::local::page_nodes(d)) {
         if (!checks::local::is_local(n)) continue;
         out.emplace(url, checks::local::node_facts(n, url));
         break;
@@ -85,7 +90,10 @@ Json compare(const std::string& run, const Json& record) {
     }
     std::string key = checks::normalize(page);
     auto m = marked.find(key.empty() ? page : key);
-    if (m == marked.end()) continue;
+    if (m == marked.end()) {
+      out[page] = NOT_COMPARED;
+      continue;
+    }
     std::vector<std::string> differ;
     for (const auto& [what, text] :
          checks::local::nap_differences(m->second, row["profile"], site)) {

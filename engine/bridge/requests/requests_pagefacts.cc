@@ -94,14 +94,15 @@ void add_images(Json& images, const Json& used) {
   }
 }
 
-// The page's LocalBusiness nodes as the local business checks read them:
-// type, name, phone, address, has_hours, lat, lng, req, rec, street,
-// locality and country; the crawler's short list when none is read.
+// The page's LocalBusiness nodes, in JSON-LD, microdata or RDFa, as the
+// local business checks read a node: type, name, phone, address,
+// has_hours, lat, lng, req, rec, street, locality and country; the
+// crawler's short list when the page does not parse or none is read.
 Json local_nodes(const std::string& url, const std::string& html, const Json& brief) {
   Json out = Json::array();
   try {
     crawl::Doc d = crawl::parse_html(html);
-    for (const auto& n : checks::local::jsonld_nodes(d)) {
+    for (const auto& n : checks::local::page_nodes(d)) {
       if (!checks::local::is_local(n)) continue;
       checks::local::NodeDetails f = checks::local::node_facts(n, url);
       out.push_back({{"type", f.type},

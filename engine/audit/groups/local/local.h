@@ -155,6 +155,13 @@ class FactsMap {
 
 // The page's JSON-LD nodes, every object of every block in document order.
 std::vector<Json> jsonld_nodes(const Doc& d);
+// The page's microdata items, then its RDFa items, each in document order
+// and read as a JSON-LD node: its type as "@type", each property under its
+// name without the vocabulary, a nested item as an object, a repeated
+// property as a list (at most 200 items).
+std::vector<Json> markup_nodes(const Doc& d);
+// Every node the page's markup gives: jsonld_nodes, then markup_nodes.
+std::vector<Json> page_nodes(const Doc& d);
 // The visible words of a document (lower case, as street_words splits them)
 // and its visible text.
 using Visible = std::pair<std::set<std::string>, std::string>;

@@ -78,11 +78,17 @@ std::vector<std::string> words(std::string_view text) {
   return out;
 }
 
-std::string item_text(const Node& scope, std::string_view prop) {
+// The first value of the property prop of an item, named by the attribute
+// `attribute` (itemprop for microdata, property for RDFa, whose names may
+// carry their vocabulary: "schema:name").
+std::string item_text(const Node& scope, std::string_view prop,
+                      std::string_view attribute = "itemprop") {
   for (const Node& n : scope.iter()) {
-    if (n == scope || !n.has_attr("itemprop")) continue;
-    auto props = words(n.get("itemprop"));
-    if (std::find(props.begin(), props.end(), prop) == props.end()) continue;
+    if (n == scope || !n.has_attr(attribute)) continue;
+    auto props = words(n.get(attribute));
+    if (std::none_of(props.begin(), props.end(),
+                     [&](const std::string& p) { return schema_type_name(p) == prop; }))
+      continue;
     if (n.has_attr("content")) return strip(n.get("content"));
     return strip(n.text_content());
   }
@@ -98,8 +104,16 @@ void read_microdata_and_rdfa(const Node& root, PageFacts& facts, std::set<std::s
       add_type(facts, seen, name);
     }
   }
-  for (const Node& n : root.xpath("//*[@typeof and not(ancestor::*[@typeof])]"))
-    for (const std::string& t : words(n.get("typeof"))) add_type(facts, seen, schema_type_name(t));
+  for (const Node& n : root.xpath("//*[@typeof and not(ancestor::*[@typeof])]")) {
+    for (const std::string& t : words(n.get("typeof"))) {
+      std::string name = schema_type_name(t);
+      if (is_local_type(name)) {
+        facts.local.push_back(
+            {name, item_text(n, "name", "property"), item_text(n, "telephone", "property")});
+      }
+      add_type(facts, seen, name);
+    }
+  }
 }
 
 std::string base_of(const Node& root, std::string_view url) {

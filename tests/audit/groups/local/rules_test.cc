@@ -182,3 +182,47 @@ TEST(LocalRules, NodeFacts) {
 
 }  // namespace
 }  // namespace zelto::checks::local
+
+namespace zelto::checks::local {
+namespace {
+
+// Microdata and RDFa items read as the nodes a JSON-LD block would give:
+// nested items as objects, a repeated property as a list, a vocabulary's
+// prefix and a telephone link's scheme left out, an item nested in another
+// listed after it, and what node_facts then finds missing.
+TEST(LocalRules, MarkupItemsReadAsNodes) {
+  crawl::Doc d = crawl::parse_html(
+      "<html><body>"
+      "<div itemscope itemtype='https://schema.org/Store'>"
+      "<h1 itemprop='name'> Quay Store </h1>"
+      "<a itemprop='telephone' href='tel:+1-207-555-0148'>Call</a>"
+      "<span itemprop='priceRange' content='$$'>cheap</span>"
+      "<div itemprop='address' itemscope itemtype='https://schema.org/PostalAddress'>"
+      "<span itemprop='streetAddress'>2 Quay Lane</span>"
+      "<span itemprop='name'>not the store's</span></div>"
+      "<span itemprop='sameAs'>a</span><span itemprop='sameAs'>b</span></div>"
+      "<div vocab='https://schema.org/' typeof='schema:Dentist'>"
+      "<span property='schema:name'>Mill Dental</span>"
+      "<a property='url' href='/dental'>site</a></div>"
+      "</body></html>");
+  std::vector<Json> nodes = markup_nodes(d);
+  ASSERT_EQ(nodes.size(), 3u);
+  EXPECT_EQ(nodes[0], loads(R"({"@type": "Store", "name": "Quay Store",
+      "telephone": "+1-207-555-0148", "priceRange": "$$",
+      "address": {"@type": "PostalAddress", "streetAddress": "2 Quay Lane",
+                  "name": "not the store's"},
+      "sameAs": ["a", "b"]})"));
+  EXPECT_EQ(nodes[1]["@type"], "PostalAddress");
+  EXPECT_EQ(nodes[2], loads(R"({"@type": "Dentist", "name": "Mill Dental", "url": "/dental"})"));
+
+  NodeDetails store = node_facts(nodes[0], "https://shop.test/");
+  EXPECT_EQ(store.street, "2 Quay Lane");
+  EXPECT_EQ(store.req, std::vector<std::string>{});
+  EXPECT_EQ(store.rec, (std::vector<std::string>{"url", "geo", "openingHoursSpecification"}));
+  NodeDetails dentist = node_facts(nodes[2], "https://shop.test/");
+  EXPECT_EQ(dentist.req, std::vector<std::string>{"address"});
+  EXPECT_EQ(dentist.url, "https://shop.test/dental");
+}
+
+}  // namespace
+}  // namespace zelto::checks::local

@@ -108,6 +108,21 @@ TEST(PageFacts, ImagesWithAltAndLocalEntries) {
   EXPECT_EQ(f.local[1].phone, "555-0199");
 }
 
+// A LocalBusiness written in RDFa is an entry as one in JSON-LD or
+// microdata is: its type and its name and telephone by their property,
+// with or without the vocabulary's prefix; a nested type is not one.
+TEST(PageFacts, LocalEntriesInRdfa) {
+  PageFacts f = facts(
+      R"(<div vocab="https://schema.org/" typeof="Dentist"><h1 property="name">Mill Dental</h1>)"
+      R"(<span property="schema:telephone">+1 207 555 0177</span>)"
+      R"(<div property="address" typeof="PostalAddress">9 Mill Road</div></div>)"
+      R"(<p typeof="schema:Article"><span property="name">News</span></p>)");
+  ASSERT_EQ(f.local.size(), 1u);
+  EXPECT_EQ(f.local[0].type, "Dentist");
+  EXPECT_EQ(f.local[0].name, "Mill Dental");
+  EXPECT_EQ(f.local[0].phone, "+1 207 555 0177");
+}
+
 // Every local business type the local checks count is a LocalBusiness
 // entry of the page facts: the Locations view used to know 16 types and
 // missed every Dentist and AutoRepair page the checks judged.
