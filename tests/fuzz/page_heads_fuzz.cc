@@ -1,5 +1,6 @@
 // The audit's readers of a page's header values and head tags over any
-// input: its first line is read as an X-Robots-Tag or lang value, the rest
+// input: its first line is read as an X-Robots-Tag or lang value (its rules
+// grouped by the crawler they are for, and the noindex reason), the rest
 // as a page whose robots metas, canonicals, titles, descriptions, meta and
 // Open Graph tags and headings are read; none may throw or give a value
 // longer than the input could decode to.
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/page_noindex.h"
 #include "crawl/crawler/html/html.h"
 #include "crawl/stored_crawl/helpers.h"
 
@@ -30,6 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view value = input.substr(0, input.find('\n'));
   for (const std::string& d : h::robots_directives(value))
     if (d.size() > value.size()) __builtin_trap();
+  for (const zelto::AgentRules& group : zelto::x_robots_rules(value)) {
+    if (group.agent.size() > value.size()) __builtin_trap();
+    for (const std::string& rule : group.rules)
+      if (rule.size() > value.size()) __builtin_trap();
+  }
+  (void)zelto::noindex_reason(value, {std::string(value)});
   (void)h::lang_ok(value);
   try {
     zelto::crawl::Doc d = zelto::crawl::parse_html(input);

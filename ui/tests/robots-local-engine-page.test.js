@@ -263,7 +263,8 @@ test(
         assert.deepEqual(
             Object.keys(byPath(await tableCells(page, 'local:locations'), 'lb_markup', origin)),
             ['/loc/bare']);
-        assert.doesNotMatch(await page.textContent('#grid'), /Not Available Yet/);
+        // No other screen was asked for: the window says nothing of one.
+        assert.doesNotMatch(await page.textContent('body'), /Not Available Yet/);
 
         await page.selectOption('#grid [data-gview]', 'listings');
         await page.waitForSelector('[data-ktable="local:listings"] table');

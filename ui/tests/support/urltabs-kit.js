@@ -17,10 +17,13 @@ const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/s
     !fs.existsSync(SQLITE) ? `${SQLITE} is not installed; scripts/setup installs it` :
                              missing();
 
-// The pages as the crawl store holds them, with the words the filters read.
+// The pages as the crawl store holds them, with the words the filters read:
+// a page's noindex is the reason the crawl kept for it, its robots meta or
+// an X-Robots-Tag header.
 const PAGES = `
 WITH p AS (
-  SELECT url, status, coalesce(robots, '') AS robots, coalesce(canonical, '') AS canonical,
+  SELECT url, status, coalesce(robots, '') AS robots, coalesce(noindex, '') AS noindex,
+         coalesce(canonical, '') AS canonical,
          lower(trim(CASE WHEN instr(coalesce(content_type, ''), ';') > 0
                          THEN substr(content_type, 1, instr(content_type, ';') - 1)
                          ELSE coalesce(content_type, '') END)) AS type
@@ -35,7 +38,7 @@ k0 AS (
                  ELSE 'Other' END AS kind,
             CASE WHEN status >= 100 AND status < 600 THEN status / 100 END AS family,
             (status = 200 AND type = 'text/html') AS html200,
-            (status > 0 AND status < 300 AND robots NOT LIKE '%noindex%'
+            (status > 0 AND status < 300 AND noindex = ''
              AND (canonical = '' OR canonical = url)) AS answered,
             (type = '' OR type LIKE '%html%' OR type LIKE '%pdf%') AS document
   FROM p),
@@ -52,7 +55,7 @@ const WHERE = {
   4: 'family = 4',
   5: 'family = 5',
   err: 'family IN (4, 5)',
-  noindex: "robots LIKE '%noindex%'",
+  noindex: "noindex <> ''",
   nofollow: "robots LIKE '%nofollow%'",
 };
 // The tabs whose base rows are the HTML pages with status 200.

@@ -132,6 +132,15 @@ TEST(DemoCrawl, FetchesLinkedAndSitemapPagesAndNothingRobotsBlocks) {
   // The failing page was retried, then kept with its status.
   EXPECT_EQ(server->requests_to("/order-tracking/").size(), 3u);
   EXPECT_EQ(count(db, "SELECT status FROM responses WHERE url='" + site + "order-tracking/'"), 500);
+  // Each page keeps why its robots meta or its X-Robots-Tag header keeps it
+  // out of the index, "" when nothing does.
+  const std::pair<const char*, const char*> reasons[] = {
+      {"", ""}, {"search/", "header"}, {"print/brewing-chart/", "header"}, {"thank-you/", "meta"}};
+  for (const auto& [path, reason] : reasons) {
+    auto row = db.query_one("SELECT noindex FROM responses WHERE url=?", {site + path});
+    ASSERT_TRUE(row) << path;
+    EXPECT_EQ((*row)[0].as_text(), reason) << path;
+  }
 
   // ledger.json and pages.csv agree with the database.
   Json ledger = read_json(out / "ledger.json");

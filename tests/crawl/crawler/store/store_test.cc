@@ -50,8 +50,8 @@ TEST_F(StoreTest, NewDatabaseHasTheFullSchema) {
                                  "probes", "rendered", "resources", "responses", "settings",
                                  "sitemap_entries", "sitemap_lastmod", "sitemaps", "urls"}));
   EXPECT_EQ(s.db.columns("links"), (Names{"src", "dst", "anchor", "rel", "pos"}));
-  EXPECT_EQ(s.db.columns("responses").size(), 15u);
-  EXPECT_EQ(s.db.columns("responses").back(), "render_why");
+  EXPECT_EQ(s.db.columns("responses").size(), 16u);
+  EXPECT_EQ(s.db.columns("responses").back(), "noindex");
   EXPECT_EQ(s.db.columns("external"), (Names{"url", "status", "final_url", "final_status", "hops",
                                              "error", "content_type", "ms"}));
   EXPECT_FALSE(s.db.in_transaction());
