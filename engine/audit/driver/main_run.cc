@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <unordered_map>
 
 #include "core/clock.h"
 #include "core/files.h"
@@ -346,10 +347,34 @@ void keep_unfetched(Crawl& c) {
       {std::string(library::EVERY_CHECK), std::string(library::unread::FETCH)});
 }
 
-// The pages of its scope a check did not read: those it gave, and, for a
-// check that judges a page by the other pages the crawl holds, every page
-// when the fetch of some page failed (its evidence is not all there).
-void keep_unread(Crawl& c, const std::string& id, const Final& f, bool fetch_failed) {
+// Whether a page holds no document any check could read (no stored or
+// parsable HTML), each page asked once: no check that reads the page read
+// it, so it is kept once for every check rather than once for each.
+class Bare {
+ public:
+  explicit Bare(Crawl& c) : c_(c) {}
+  bool operator()(const std::string& url) {
+    auto [it, fresh] = known_.emplace(url, false);
+    if (fresh) {
+      try {
+        it->second = c_.doc(url) == nullptr;
+      } catch (const std::exception&) {
+        it->second = true;
+      }
+    }
+    return it->second;
+  }
+
+ private:
+  Crawl& c_;
+  std::unordered_map<std::string, bool> known_;
+};
+
+// The pages of its scope a check did not read: those it gave (a page no
+// check could read kept once for all of them), and, for a check that
+// judges a page by the other pages the crawl holds, every page when the
+// fetch of some page failed (its evidence is not all there).
+void keep_unread(Crawl& c, const std::string& id, const Final& f, bool fetch_failed, Bare& bare) {
   const std::string_view sql =
       "INSERT OR IGNORE INTO checks_unread(check_id, url, reason, part) VALUES(?,?,?,?)";
   if (fetch_failed && library::shared().across_pages(id)) {
@@ -357,8 +382,9 @@ void keep_unread(Crawl& c, const std::string& id, const Final& f, bool fetch_fai
                  {id, std::string(library::EVERY_PAGE), std::string(Unread::EVIDENCE), nullptr});
   }
   for (const Unread& u : f.unread) {
-    c.db.execute(sql,
-                 {id, u.url, u.reason, u.part.empty() ? sql::Value(nullptr) : sql::Value(u.part)});
+    const bool every = u.reason == Unread::UNREADABLE && !u.url.empty() && bare(u.url);
+    c.db.execute(sql, {every ? std::string(library::EVERY_CHECK) : id, u.url, u.reason,
+                       u.part.empty() ? sql::Value(nullptr) : sql::Value(u.part)});
   }
 }
 
@@ -421,6 +447,7 @@ void main_run(const MainOptions& o) {
 
   auto cols = c.db.columns("checks_run");
   const bool fetch_failed = any_fetch_failed(c);
+  Bare bare(c);
   bool cleared = false;
   // The earlier findings go in the transaction the new ones are written in,
   // when the first check is stored (the page pass keeps its short reads).
@@ -506,7 +533,7 @@ void main_run(const MainOptions& o) {
       c.db.execute("INSERT INTO findings VALUES(?,?,?,?)", {id, url, evidence, level});
       ++nf;
     });
-    keep_unread(c, id, f, fetch_failed);
+    keep_unread(c, id, f, fetch_failed, bare);
     std::string state = state_of(nf, f.judged, f.not_checkable);
     c.db.execute(
         "INSERT INTO checks_run(check_id, title, acceptance, source, needs, pages_judged, "

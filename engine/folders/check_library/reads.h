@@ -7,8 +7,9 @@
 //
 // One row a page not read (check id, url, reason, part), none for a page
 // read, so a crawl whose checks read everything keeps an empty table:
-//   check "*"    no check read the page (its fetch failed, the audit never
-//                came to it), except a check that flagged it: a flag is
+//   check "*"    no check read the page (its fetch failed, it holds no
+//                stored or parsable HTML, the audit never came to it),
+//                except a check that flagged it: a flag is
 //                always a reading (the checks that judge the fetch's answer
 //                itself flag it)
 //   url ""       the check as a whole: every page of it is unread, for the

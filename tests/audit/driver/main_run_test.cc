@@ -2,11 +2,13 @@
 // findings and check runs, checks_summary.json, checks_progress.json, the
 // "@CHK" lines and the console report; a stop ends the checks cleanly.
 #include <gtest/gtest.h>
+
 #include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <set>
 
 #include <chrono>
 #include <thread>
@@ -137,6 +139,30 @@ TEST_F(MainRun, StoresFindingsCheckRunsSummaryAndProgress) {
             std::string::npos)
       << out;
   EXPECT_NE(out.find("IDs used by more than one row in the list: []\n"), std::string::npos);
+}
+
+// What each check could not read, kept beside its findings: a page whose
+// fetch failed and a page with no stored HTML once for every check, the
+// page a check's predicate failed on for that check alone, and every page
+// of a check that judges a page by the others (D12) once a fetch failed.
+TEST_F(MainRun, KeepsThePagesEachCheckCouldNotRead) {
+  {
+    sql::Db db(run / "crawl.sqlite");
+    db.execute("INSERT INTO urls(url, kind, depth, state) VALUES(?, 'html', 1, 'failed')",
+               {"https://shop.test/gone"});
+    db.execute("UPDATE responses SET body_hash = 'none' WHERE url = ?",
+               {"https://shop.test/maybe"});
+    db.commit();
+  }
+  ::testing::internal::CaptureStdout();
+  main_run(MainOptions{run, list, false, engine, {}});
+  ::testing::internal::GetCapturedStdout();
+  std::set<std::string> got;
+  for (const auto& r : rows("SELECT check_id, url, reason FROM checks_unread"))
+    got.insert(r[0].as_text() + "|" + r[1].as_text() + "|" + r[2].as_text());
+  EXPECT_EQ(got, (std::set<std::string>{"*|https://shop.test/gone|fetch",
+                                        "*|https://shop.test/maybe|unreadable", "D12||evidence",
+                                        "TG-001|https://shop.test/boom|unreadable"}));
 }
 
 TEST_F(MainRun, SwitchesDropChecksAndSetLevels) {
