@@ -290,13 +290,18 @@ CrawlFacts read_facts(const fs::path& run_dir) {
   f.left =
       db.scalar(std::string("SELECT count(*) FROM urls WHERE state IN ") + LEFT_STATES).as_int();
   f.moved_on = db.scalar("SELECT count(*) FROM urls WHERE state='held'").as_int();
-  f.pages_counted =
-      db.scalar("SELECT count(*) FROM urls WHERE kind='html' AND state IN ('fetched','failed')")
-          .as_int();
-  f.pages_left =
-      db.scalar(std::string("SELECT count(*) FROM urls WHERE kind='html' AND state IN ") +
-                LEFT_STATES)
-          .as_int();
+  // A crawl whose store keeps no kind of its URLs (one a test or another
+  // tool wrote) counts none as pages rather than failing to be listed.
+  const std::vector<std::string> url_columns = db.columns("urls");
+  if (std::find(url_columns.begin(), url_columns.end(), "kind") != url_columns.end()) {
+    f.pages_counted =
+        db.scalar("SELECT count(*) FROM urls WHERE kind='html' AND state IN ('fetched','failed')")
+            .as_int();
+    f.pages_left =
+        db.scalar(std::string("SELECT count(*) FROM urls WHERE kind='html' AND state IN ") +
+                  LEFT_STATES)
+            .as_int();
+  }
   if (!f.stopped.empty() || !f.stopped_stage.empty()) {
     f.steps = steps_summary(db, f.render, setting("render"), !setting("sitemaps_early").empty(),
                             !setting("sitemaps_not_read").empty());
