@@ -198,14 +198,23 @@ bool sentence_follows(const icu::UnicodeString& u, int32_t end) {
   return words >= 2;
 }
 
-// True when a capitalised word follows the token ending at end, blanks
-// between: a person's name and surname ("Sundar Pichai once visited"),
-// a name of several words ("Costa Rica").
-bool name_goes_on(const icu::UnicodeString& u, int32_t end) {
+// True when a capitalised word the dictionaries do not take follows the
+// token ending at end, blanks between: a person's name and surname
+// ("Sundar Pichai once visited"). A capitalised word they take is a name
+// of its own or a word, the subject of a sentence a misspelling opens
+// ("Aparently Google sends", "Somtimes Mary bakes").
+bool name_goes_on(const Dictionaries& dicts, const icu::UnicodeString& u, int32_t end) {
   int32_t i = end;
   while (i < u.length() && (u.charAt(i) == ' ' || u.charAt(i) == 0xA0)) ++i;
   if (i == end || i + 1 >= u.length()) return false;
-  return u_isupper(u.char32At(i)) && u_islower(u.char32At(u.moveIndex32(i, 1)));
+  if (!u_isupper(u.char32At(i)) || !u_islower(u.char32At(u.moveIndex32(i, 1)))) return false;
+  int32_t to = i;
+  while (to < u.length() &&
+         (u_isalpha(u.char32At(to)) || u.char32At(to) == '\'' || u.char32At(to) == 0x2019))
+    to = u.moveIndex32(to, 1);
+  std::string next;
+  u.tempSubStringBetween(i, to).toUTF8String(next);
+  return !spelled(dicts, next);
 }
 
 // True when the token ending at end is followed by a comma and an
@@ -252,9 +261,9 @@ std::string word_before(const icu::UnicodeString& u, int32_t start) {
 }
 
 // True when the token [start, end) stands where a date does: beside a
-// number ("3 Febuary", "Febuary 3, 2024") or after a word that puts a day
-// or a month after it ("on Wendesday"). A name one slip from a month
-// stands elsewhere ("Paolo Marchi", "The band Octobre").
+// number ("3 Decembar", "Octobar 3, 2024") or after a word that puts a day
+// or a month after it ("on Mondey"). A name built on a month's stands
+// elsewhere ("Rina Mondal", "The band Octobre").
 bool stands_as_date(const icu::UnicodeString& u, int32_t start, int32_t end) {
   int32_t before = start;
   while (before > 0 && u_isspace(u.char32At(u.moveIndex32(before, -1))))
@@ -271,9 +280,9 @@ bool stands_as_date(const icu::UnicodeString& u, int32_t start, int32_t end) {
 // The words of a text the dictionaries question, and, in English, those of
 // them whose capital is no name's (`opening`): one opening a sentence,
 // whose capital is the sentence's (a word the text also writes with its
-// capital inside a sentence is a name's), and a day or a month misspelt
-// where a date stands, which English writes with a capital wherever it
-// stands ("on 3 Febuary", "on Wendesday").
+// capital inside a sentence is a name's), and a day or a month misspelt,
+// which English writes with a capital wherever it stands ("moved to
+// Wensday", "early Decmber", "on 3 Decembar").
 struct Questioned {
   std::vector<std::string> words;
   std::vector<std::string> opening;
@@ -311,23 +320,30 @@ Questioned questioned(const Dictionaries& dicts, const std::string& text,
     // An e-mail address or a web address is one token to ICU, and no word.
     if (w.find('@') != std::string::npos || w.find("://") != std::string::npos) continue;
     if (!spellable(w) || spelled(dicts, w)) continue;
-    if (english) {
+    const bool title_case = english && capitalised(u.tempSubStringBetween(start, end));
+    // A day or a month misspelt is one wherever it stands; one with its
+    // ending changed only where a date stands ("on Mondey", "in Octobar
+    // 2024"), as elsewhere it is a name ("Rina Mondal", "The band Octobre").
+    const bool misdated =
+        title_case &&
+        (calendar_name_misspelt(ascii_lower(w)) ||
+         (calendar_name_ending_changed(ascii_lower(w)) && stands_as_date(u, start, end)));
+    if (english && !misdated) {
       auto [at, fresh] = judged.try_emplace(w, false);
       if (fresh) at->second = mistyped_english(dicts, w);
       if (!at->second) continue;
     }
     out.words.push_back(w);
     if (!english || !u_isupper(u.char32At(start))) continue;
-    if (capitalised(u.tempSubStringBetween(start, end)) && calendar_name_misspelt(ascii_lower(w)) &&
-        stands_as_date(u, start, end)) {
+    if (misdated) {
       out.opening.push_back(w);
       dated.insert(w);
       continue;
     }
     // An acronym or a name with capitals inside ("MDN", "LXQt") is no
     // word a sentence's capital begins.
-    if (!capitalised(u.tempSubStringBetween(start, end)) || heads_citation(u, end) ||
-        name_goes_on(u, end) || !sentence_follows(u, end))
+    if (!title_case || heads_citation(u, end) || name_goes_on(dicts, u, end) ||
+        !sentence_follows(u, end))
       continue;
     if (opens_sentence(u, start)) {
       out.opening.push_back(w);

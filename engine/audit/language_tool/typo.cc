@@ -471,17 +471,41 @@ std::size_t slips_between(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+namespace {
+
+// How w is written against the name of a day or a month.
+enum class Against { apart, misspelt, ending_changed };
+
+// How w, a word in small letters, stands against name: one slip from it
+// (two for a name of kTwoSlipsName letters or more), first letter kept,
+// never the name itself or cut short; of those, the name with letters put
+// after it ("aprile", "junee", "marchi") is a name of its own, and the
+// name with its last two letters changed, as long as the name
+// ("mondal", "sundar", "octobre", "mondey", "decembar"), is as often a
+// name as a misspelling.
+Against against(std::string_view w, std::string_view name) {
+  if (w.size() < kLeastCalendarWord || name[0] != w[0] || name.starts_with(w) || name == w)
+    return Against::apart;
+  const std::size_t most = name.size() >= kTwoSlipsName ? 2 : 1;
+  if (slips_between(w, name) > most) return Against::apart;
+  if (w.size() < name.size() || !w.starts_with(name.substr(0, name.size() - 2)))
+    return Against::misspelt;
+  return w.size() == name.size() ? Against::ending_changed : Against::apart;
+}
+
+bool against_any(std::string_view w, Against how) {
+  return std::any_of(kCalendarNames.begin(), kCalendarNames.end(),
+                     [&](std::string_view name) { return against(w, name) == how; });
+}
+
+}  // namespace
+
 bool calendar_name_misspelt(const std::string& w) {
-  if (w.size() < kLeastCalendarWord) return false;
-  for (std::string_view name : kCalendarNames) {
-    if (name[0] != w[0] || name.starts_with(w) || name == w) continue;
-    // Letters put after the name, or its last two changed, make a name of
-    // its own on it ("Aprile", "Junee", "Marchi", "Mondal", "Octobre").
-    if (w.size() >= name.size() && w.starts_with(name.substr(0, name.size() - 2))) continue;
-    const std::size_t most = name.size() >= kTwoSlipsName ? 2 : 1;
-    if (slips_between(w, name) <= most) return true;
-  }
-  return false;
+  return against_any(w, Against::misspelt);
+}
+
+bool calendar_name_ending_changed(const std::string& w) {
+  return against_any(w, Against::ending_changed);
 }
 
 bool mistyped(const Known& known, const std::string& w, const Known& everywhere) {

@@ -55,4 +55,10 @@ bool mistyped(const Known& known, const std::string& w, const Known& everywhere 
 // ("aprile", "junee", "mondal", "sundar", "octobre").
 bool calendar_name_misspelt(const std::string& w);
 
+// True when w, a word in small letters that no dictionary takes, is the
+// name of a day or a month with its last two letters changed and no
+// letter put after it ("mondey", "decembar", "octobar", and the names
+// "mondal", "sundar", "octobre"): a misspelling only where a date stands.
+bool calendar_name_ending_changed(const std::string& w);
+
 }  // namespace zelto::textcheck

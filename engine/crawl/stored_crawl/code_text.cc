@@ -176,6 +176,11 @@ bool definition_term(const xmlNode* n) {
   return element_named(n, "dt") && n->parent != nullptr && has_class(n->parent, "def");
 }
 
+bool name_mark(char ch) {
+  return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+         ch == '_' || ch == '.' || ch == ':';
+}
+
 }  // namespace
 
 bool code_markup(const xmlNode* n) {
@@ -204,6 +209,22 @@ bool in_code_markup(const xmlNode* n) {
     if (code_markup(n)) return true;
   }
   return false;
+}
+
+bool signature_term(const xmlNode* n) {
+  if (!element_named(n, "dt")) return false;
+  xmlChar* content = xmlNodeGetContent(n);
+  if (content == nullptr) return false;
+  std::string_view t(reinterpret_cast<const char*>(content));
+  std::size_t at = 0;
+  while (at < t.size() && (t[at] == ' ' || t[at] == '\n' || t[at] == '\t' || t[at] == '\r')) ++at;
+  const std::size_t from = at;
+  const bool opens_on_name = at < t.size() && ((t[at] >= 'a' && t[at] <= 'z') ||
+                                               (t[at] >= 'A' && t[at] <= 'Z') || t[at] == '_');
+  while (opens_on_name && at < t.size() && name_mark(t[at])) ++at;
+  const bool called = opens_on_name && at > from && at < t.size() && t[at] == '(';
+  xmlFree(content);
+  return called;
 }
 
 bool entry_term(const xmlNode* n) {

@@ -54,6 +54,14 @@ bool in_code_markup(const _xmlNode* n);
 // (span.code, span.kbd): a manual sets its names so, and a shop its coupon
 // or its order number; no other class word or element name of n says so.
 bool role_class_code(const _xmlNode* n);
+// True when n is a dt a generator writes a signature in: a name with its
+// bracket straight after it and its arguments ("<dt><strong>copy</strong>(self,
+// /)</dt>", "<dt>decode(data, errors='strict')</dt>"); a term of prose puts
+// a blank before a bracket ("Green tea (sencha)"). Its words are a
+// program's names, though an option list's term reads so too
+// ("<dt><b>undefined</b>(+Action)</dt>"), whose value a reader of leftovers
+// still judges.
+bool signature_term(const _xmlNode* n);
 // True when n is the term of an entry of an API reference: a dt that is
 // program text or opens with it (Sphinx's dt.sig, Texinfo's definitions,
 // <dt><code>os.chdir</code>(path)</dt>). Such a term heads its entry as a

@@ -228,6 +228,38 @@ TEST(Answer, WordsOpeningASentenceAreNamed) {
       << spell.dump();
 }
 
+// A day or a month misspelt is named with its capital wherever it stands;
+// one with its last two letters changed only where a date stands, as
+// elsewhere it is a name built on the day's or the month's. A misspelling
+// opening a sentence is named before a capitalised word the dictionaries
+// take; before one they lack it is a name and its surname.
+TEST(Answer, MisspeltDaysMonthsAndOpeningsBesideNames) {
+  if (!fs::exists("/usr/share/hunspell/en_US.aff"))
+    GTEST_SKIP() << "hunspell-en-us is not installed";
+  const std::vector<std::pair<std::string, Json>> rows = {
+      {"The shop opens on Mondey at nine.", Json::array({"Mondey"})},
+      {"The fair is on 3 Decembar this year.", Json::array({"Decembar"})},
+      {"We bake rye every Sundey for the market.", Json::array({"Sundey"})},
+      {"The mill closed in Octobar 2024 for repairs.", Json::array({"Octobar"})},
+      {"The market moved to Wensday this spring.", Json::array({"Wensday"})},
+      {"The sale runs through Feburay and ends soon.", Json::array({"Feburay"})},
+      {"We pick the first tea early Decmber each year.", Json::array({"Decmber"})},
+      {"The shop stays shut until Thurday next week.", Json::array({"Thurday"})},
+      {"Prices have held since Janaury last year.", Json::array({"Janaury"})},
+      {"Aparently Google sends more visitors to the shop now.", Json::array({"Aparently"})},
+      {"Somtimes Mary bakes the rye loaves herself.", Json::array({"Somtimes"})},
+      {"Sundar Pichai once visited the old mill with his team.", Json::array()},
+      {"We met Rina Mondal and Lucia Aprile there, and friends in Junee wrote.", Json::array()},
+      {"The band Octobre played at The Novembre café with Paolo Marchi.", Json::array()},
+      {"The shop opens on Monday, on 3 December and every Sunday.", Json::array()},
+  };
+  for (const auto& [sentence, opening] : rows) {
+    const std::string text = ENGLISH + " " + sentence;
+    Json a = answer(Json::array({{{"id", "u"}, {"text", text}, {"check", true}}}));
+    EXPECT_EQ(a.at("u").at("opening"), opening) << sentence;
+  }
+}
+
 // Words of other languages are read by their own dictionary only: the
 // English reading of a word's shape is not put on them.
 TEST(Answer, OtherLanguagesAreNotReadByTheEnglishShape) {

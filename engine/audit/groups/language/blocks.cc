@@ -36,6 +36,12 @@ constexpr std::array<std::string_view, 11> INLINE_CODE = {
 constexpr std::array<std::string_view, 9> SKIP = {
     "nav", "header", "footer", "aside", "script", "style", "noscript", "template", "svg"};
 
+// Program text as the language checks read it: code and signature markup,
+// and a generator's signature written as a definition's term.
+bool program_text(const xmlNode* n) {
+  return code_markup(n) || signature_term(n);
+}
+
 bool is_space(char ch) {
   return ch == ' ' || ch == '\n' || ch == '\t' || ch == '\r' || ch == '\f';
 }
@@ -137,7 +143,7 @@ std::string blocks(const Doc* d, std::size_t limit) {
   // The innermost blocks (no block element anywhere below them) outside
   // skipped parts and outside code: such blocks never nest, so each one's
   // end comes in document order.
-  auto skips = [](const xmlNode* n) { return among(SKIP, n) || code_markup(n); };
+  auto skips = [](const xmlNode* n) { return among(SKIP, n) || program_text(n); };
   int skipped = 0;
   for (const xmlNode* a = body->parent; a != nullptr; a = a->parent) skipped += skips(a);
   std::vector<Open> open;
@@ -149,7 +155,7 @@ std::string blocks(const Doc* d, std::size_t limit) {
         if (n->type != XML_ELEMENT_NODE) return false;
         if (among(BLOCKS, n)) {
           if (!open.empty()) open.back().holds_block = true;
-          open.push_back({n, skipped > 0 || code_markup(n)});
+          open.push_back({n, skipped > 0 || program_text(n)});
         }
         skipped += skips(n);
         return true;
@@ -193,7 +199,7 @@ CodeWords code_words(const Doc* d) {
       [&](const xmlNode* n) {
         if (n->type != XML_ELEMENT_NODE) return false;
         add_anchor_words(n, out.site);
-        if (!code_markup(n)) return true;
+        if (!program_text(n)) return true;
         const std::string t = text(Node(const_cast<xmlNode*>(n)));
         // One line of code is a name the prose may borrow, a call or a
         // declaration ("setuid", "dlopen(path)", "int PyDict_Next(PyObject

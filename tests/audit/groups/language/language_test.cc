@@ -400,6 +400,29 @@ TEST(Group, ANameOneSlipFromADayOrAMonthIsNoMisspelling) {
   EXPECT_EQ(sp.findings[0].evidence, "2 words the spelling checker questions: Febuary, Wendesday");
 }
 
+// A generator's signatures written as definition terms, a name with its
+// bracket straight after it, are program text; a misspelling of the
+// page's prose, and of a term of prose, is still listed.
+TEST(Group, SignaturesWrittenAsTermsAreProgramText) {
+  if (!has_english_dictionary()) GTEST_SKIP() << "no en_US dictionary";
+  const std::string O = "https://terms.s.test";
+  const std::string& prose = PROSE;
+  StoredCrawl s(O + "/");
+  s.page({.url = O + "/",
+          .html = page("en", "",
+                       prose +
+                           "Definately call it once.</p><dl><dt><a name=\"Packer-seperate\">"
+                           "<strong>seperate</strong></a>(self, widht, /)</dt><dd>Splits "
+                           "the parcel.</dd><dt>recieve(data, errors='strict')</dt><dd>Reads "
+                           "the parcel.</dd><dt>Teas comming soon (spring)</dt><dd>Our "
+                           "spring teas.</dd></dl><p>" +
+                           prose)});
+  std::map<std::string, Final> r = judge(s);
+  const Final& sp = r.at("ON-033");
+  ASSERT_EQ(sp.findings.size(), 1u);
+  EXPECT_EQ(sp.findings[0].evidence, "2 words the spelling checker questions: Definately, comming");
+}
+
 // A name the site writes as code is its own with a possessive or a
 // plural ending too ("umask’s", "chroots"); a word's possessive the
 // site never writes as code is still questioned.
