@@ -240,11 +240,14 @@ const std::set<std::string, std::less<>> SIGNATURE_PARTS = {
 // with a word of its own beside it is a shop's ("signature-bakes", a
 // bakery's signature loaves).
 const std::set<std::string, std::less<>> SIGNATURE_COMPANIONS = {
-    "tsd",   "kind",   "call",     "construct", "constructor", "method", "function",
-    "fn",    "member", "keyword",  "symbol",    "name",        "index",  "accessor",
-    "get",   "set",    "class",    "interface", "api",         "doc",    "code",
-    "src",   "first",  "overload", "generic",   "list",        "item",   "head",
-    "title", "block",  "inline",   "text"};
+    "tsd", "kind", "call", "construct", "constructor", "method", "function", "fn", "member",
+    "keyword", "symbol", "name", "index", "accessor", "get", "set", "class", "interface", "api",
+    "doc", "code", "src", "first", "overload", "generic", "list", "item", "head", "title", "block",
+    "inline", "text",
+    // The parts of a page's layout a generator sets a signature's block
+    // with ("signature-wrapper", "member-signature-content").
+    "wrapper", "wrap", "content", "contents", "container", "body", "inner", "outer", "group",
+    "line", "lines", "row", "details"};
 // The parts beside which "type" names a program's type (JSDoc's
 // "param-type", a "return-type", TypeDoc's "tsd-kind-type"); beside
 // another ("product-type") it is a shop's field.
@@ -304,10 +307,11 @@ bool holds_shop_code(const xmlNode* n) {
   return SHOP_CODE.fullmatch(strip(Node(const_cast<xmlNode*>(n)).text_content())).has_value();
 }
 
-// A price as a shop's row writes it: "$19.99", "19,99 \u20ac", "12 GBP".
+// A price as a shop's row writes it: "$19.99", "19,99 \u20ac", "12 GBP",
+// "CHF 6.50".
 const Regex PRICE(
-    "[$\\x{20AC}\\x{A3}\\x{A5}\\x{20B9}]\\s?\\d|\\d\\s?(?:[$\\x{20AC}\\x{A3}\\x{A5}\\x{20B9}]|"
-    "(?:USD|EUR|GBP|CHF|JPY|CAD|AUD)\\b)");
+    "[$\\x{20AC}\\x{A3}\\x{A5}\\x{20B9}]\\s?\\d|\\b(?:USD|EUR|GBP|CHF|JPY|CAD|AUD)\\s?\\d|"
+    "\\d\\s?(?:[$\\x{20AC}\\x{A3}\\x{A5}\\x{20B9}]|(?:USD|EUR|GBP|CHF|JPY|CAD|AUD)\\b)");
 // The words of a shop's basket in its shown text.
 const Regex BASKET(
     "\\b(?:baskets?|(?:shopping|your) (?:cart|bag)|add(?:ed)? to (?:cart|bag)|(?:at|to) "
@@ -343,8 +347,22 @@ bool product_markup(const xmlNode* n) {
   return false;
 }
 
+// The signs that tell a shop's page: a price, its basket's words or a link
+// to it, a coupon holding a digit set as code ("TEA10"). One alone is as
+// often a manual's (an example's price, a "basket" of items, a constant);
+// two prices are two signs. Product markup says so by itself.
+constexpr std::size_t kShopSigns = 2;
+
+// A coupon as a shop writes it for its customer, capitals with a digit
+// ("TEA10", "SPRING-20"), set as code.
+bool numbered_coupon(const xmlNode* n) {
+  if (!code_markup(n) || !holds_shop_code(n)) return false;
+  const std::string t = Node(const_cast<xmlNode*>(n)).text_content();
+  return std::any_of(t.begin(), t.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+}
+
 // What the page is, read once for the first value that asks: a shop's
-// (prices, a basket or a link to it, product markup) or a program's documentation (program
+// (kShopSigns of its signs) or a program's documentation (program
 // text outside a shop's codes), whose sentences name its values. Capitals
 // in <code> are a shop's coupons on a shop's page ("Use <code>TEA10</code>
 // at checkout.") however many it shows, and a manual's constants on any
@@ -358,8 +376,12 @@ class PageReading {
       shop_ = false;
       if (d_.root().raw() != nullptr) {
         const std::string shown = shown_text(d_, false);
-        shop_ = PRICE.test(shown) || BASKET.test(shown) ||
-                find_element_below(d_.root().raw(), product_markup);
+        const std::size_t prices = std::min<std::size_t>(PRICE.findall(shown).size(), kShopSigns);
+        const std::size_t signs =
+            prices + (BASKET.test(shown) ? 1 : 0) +
+            (find_element_below(d_.root().raw(), numbered_coupon) ? 1 : 0) +
+            (find_element_below(d_.root().raw(), product_markup) ? kShopSigns : 0);
+        shop_ = signs >= kShopSigns;
       }
     }
     return *shop_;
@@ -459,15 +481,36 @@ std::string run_text(const xmlNode* el) {
   return collapse_whitespace(text_below(el, QUOTED));
 }
 
+// The name of the static page an address leads to, as a generator writes
+// one page a member: its last path segment without its extension
+// ("functions/mod.null.html" gives "mod.null"); empty for an address
+// without a page file's extension, a route a template builds ("/p/undefined").
+std::string_view page_file_named(std::string_view href) {
+  href = href.substr(0, href.find_first_of("?#"));
+  const std::size_t slash = href.find_last_of('/');
+  if (slash != std::string_view::npos) href.remove_prefix(slash + 1);
+  for (std::string_view ext : {".html", ".htm", ".xhtml"}) {
+    if (href.ends_with(ext)) return href.substr(0, href.size() - ext.size());
+  }
+  return {};
+}
+
 // A link to a named place of a page names what stands there: an index's
-// entry ("NaN" linking to functions.html#index-2), a cross-reference.
-bool names_a_place(const xmlNode* n) {
+// entry ("NaN" linking to functions.html#index-2), a cross-reference; so
+// does a link to a page file named after the value, a reference's page of
+// a member of that name ("null" linking to variables/null.html or
+// functions/mod.null.html).
+bool names_a_place(const xmlNode* n, std::string_view value) {
   for (const xmlNode* at = n; at != nullptr && at->type == XML_ELEMENT_NODE; at = at->parent) {
     if (!element_named(at, "a")) continue;
     auto href = Node(const_cast<xmlNode*>(at)).attr("href");
     if (!href) return false;
-    const auto hash = href->find('#');
-    return hash != std::string::npos && hash + 1 < strip(*href).size();
+    const std::string target = strip(*href);
+    const auto hash = target.find('#');
+    if (hash != std::string::npos && hash + 1 < target.size()) return true;
+    const std::string_view page = page_file_named(target);
+    return page == value || (page.size() > value.size() && page.ends_with(value) &&
+                             page[page.size() - value.size() - 1] == '.');
   }
   return false;
 }
@@ -594,7 +637,8 @@ std::optional<Node> bare_element(const Doc& d, PageReading& page) {
     const std::string text = strip(el.text());
     auto whole = TOKENS.fullmatch(text);
     if (!BARE.count(text) && !printed_object(text) && !(whole && shell_style(text))) continue;
-    if (in_code_markup(el.raw()) || names_a_place(el.raw()) || in_type_expression(el.raw(), page))
+    if (in_code_markup(el.raw()) || names_a_place(el.raw(), text) ||
+        in_type_expression(el.raw(), page))
       continue;
     // "${price}" is no word of prose: an element's whole text is enough.
     if (whole && shell_style(text)) return el;
@@ -832,12 +876,35 @@ std::optional<std::string> role_class_token(const Doc& d) {
   return token;
 }
 
+// The first template token that is the whole text of a piece of program
+// text on a shop's page: a figure a template left unfilled where the shop
+// sets its figures as code ("<code>{{ price }}</code>"). A page teaching a
+// template's code is no shop, and a listing is read by role_class_token's
+// rules.
+std::optional<std::string> shop_code_token(const Doc& d, PageReading& page) {
+  std::optional<std::string> token;
+  walk(
+      d,
+      [&](const xmlNode* n) {
+        if (token || n->type != XML_ELEMENT_NODE || n->name == nullptr) return false;
+        if (!code_markup(n)) return !left_out(n, QUOTED);
+        if (element_named(n, "pre")) return false;
+        const std::string t = strip(Node(const_cast<xmlNode*>(n)).text_content());
+        if (TOKENS.fullmatch(t) && template_token(t)) token = t;
+        return false;
+      },
+      [](const xmlNode*) {});
+  if (!token || !page.shop()) return std::nullopt;
+  return token;
+}
+
 // page_text: shown_text(d).
 Answer template_leak(const Doc& d, const std::string& page_text) {
   auto token = template_token(page_text);
   if (token) token = template_token(shown_outside_documentation(d));
   if (!token) token = role_class_token(d);
   PageReading page(d);
+  if (!token) token = shop_code_token(d, page);
   if (!token && page_text.find("[object ") != std::string::npos) token = object_in_text(d, page);
   std::optional<Node> bare;
   if (!token) bare = bare_element(d, page);

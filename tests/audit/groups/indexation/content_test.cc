@@ -458,6 +458,54 @@ TEST(TemplateCode, TypeExpressionsConstantsAndTermsBesideShops) {
       });
 }
 
+// A reference's index of members named after a value, its signatures set
+// in blocks of a layout's class, and a manual showing one sign of a shop,
+// each beside a shop's leftover of the same shape: a shop is told by two
+// signs.
+TEST(TemplateCode, ReferencesIndexesLayoutsAndShopsToldByTwoSigns) {
+  auto shown = [](std::string s) { return "shown on the page: " + s; };
+  const std::string constants =
+      "<p>The daemon stops on <code>SIGTERM</code> and on <code>SIGKILL</code>.</p><p>What it "
+      "does with a third signal is <em>undefined</em>.</p>";
+  expect_cases(
+      "IN-121",
+      {
+          // A module's index lists members named null, each linking to its
+          // page; a shop's route built on the leftover is no member's page.
+          {"<body><ul class=\"tsd-index-list\"><li><a href=\"../functions/null.html\" "
+           "class=\"tsd-index-link\"><span>null</span></a></li><li><a "
+           "href=\"../variables/mod.null.html\" class=\"tsd-index-link\"><span>null</span></a>"
+           "</li></ul></body>",
+           ""},
+          {"<body><ul><li><a href=\"/tea/null\"><span>null</span></a></li></ul></body>",
+           shown("<span>null</span>")},
+          // A signature's block whose class also names a part of the layout.
+          {"<body><div class=\"signature-wrapper\"><span>find</span>(key): string | "
+           "<span>null</span></div><p>Finds the entry of a key.</p></body>",
+           ""},
+          {"<body><div class=\"member-signature-content\"><span>get</span>(): "
+           "<span>undefined</span></div><p>Gets it.</p></body>",
+           ""},
+          // A manual showing one price, or the word basket, beside its
+          // constants: its sentence ending in a value is its writer's.
+          {"<body><p>A licence costs $40 a year.</p>" + constants + "</body>", ""},
+          {"<body><p>The queue keeps a basket of pending signals.</p>" + constants + "</body>", ""},
+          // Two signs: a shop's sentence ending in a value is a leftover, as
+          // is a figure its template left in code; a shop pricing in francs.
+          {"<body><p>A tin costs $40, or $70 for two.</p>" + constants + "</body>",
+           shown("<em>undefined</em>")},
+          {"<body><p>Loose sencha, <code>{{ price }}</code> a tin.</p><p>Matcha, $18.00 a tin. "
+           "Add to basket.</p></body>",
+           shown("{{ price }}")},
+          {"<body><p>Loose sencha, <code>{{ price }}</code> a tin.</p><p>Write the price as "
+           "<code>{{ price }}</code> in your theme.</p></body>",
+           ""},
+          {"<body><p>Sencha CHF 6.50, matcha CHF 18.00.</p><p>Your order number is "
+           "<b>null</b>.</p><p>It stops on <code>SIGTERM</code>.</p></body>",
+           shown("<b>null</b>")},
+      });
+}
+
 TEST(PastTheCut, WhatLiesBeyondTwoMegabytes) {
   constexpr std::size_t cut = 2097152;
   auto page = [&](std::string tail, std::string head_end = "") {
