@@ -127,6 +127,21 @@ constexpr std::array<std::string_view, 27> kParts = {
     "table",      "tr",      "br",      "hr",      "button",  "a",      "blockquote",
     "figcaption", "section", "article", "address", "caption", "summary"};
 
+// An element whose class says it holds a signature: a class word with the
+// part "signature" (a Ruby reference's h3.signature and
+// span.summary_signature). Its words, a method's name and the type it
+// returns, are notation set among the prose.
+bool signature_markup(const xmlNode* n) {
+  if (n->type != XML_ELEMENT_NODE || n->properties == nullptr) return false;
+  auto cls = crawl::Node(const_cast<xmlNode*>(n)).attr("class");
+  if (!cls) return false;
+  for (const auto& word : split_whitespace(*cls)) {
+    const auto parts = class_word_parts(word);
+    if (std::find(parts.begin(), parts.end(), "signature") != parts.end()) return true;
+  }
+  return false;
+}
+
 // How much of the text below an element is read: all of it, all but
 // program text, or the prose a visitor reads as sentences.
 enum class Reading { all, no_code, prose };
@@ -201,6 +216,7 @@ std::string text_below(const xmlNode* el, const std::array<std::string_view, N>&
           // A block's words never run on into the next one's.
           if (reading != Reading::all && named_among(n, kParts))
             joined += part_mark(n, prose, PROSE_LINK_START);
+          if (prose && signature_markup(n)) joined += PROSE_SIGNATURE_START;
           text_space = false;
           return true;
         }
@@ -217,6 +233,7 @@ std::string text_below(const xmlNode* el, const std::array<std::string_view, N>&
         return false;
       },
       [&](const xmlNode* n) {
+        if (prose && signature_markup(n) && !skipped(n)) joined += PROSE_SIGNATURE_END;
         if (reading != Reading::all && n->type == XML_ELEMENT_NODE && named_among(n, kParts)) {
           joined += part_mark(n, prose, PROSE_LINK_END);
           text_space = false;

@@ -99,11 +99,15 @@ bool mostly_program_text(std::size_t prose_words, std::size_t main_words);
 // <a>Privacy</a>" stands between two links; a line break of the page's
 // source is a blank around PROSE_SOURCE_BREAK ("local ←→ \x04 remote"),
 // which a browser shows as a blank and a writer may end a term with
-// ("title → name" on a line of its own).
+// ("title → name" on a line of its own); the words of an element whose
+// class names a signature stand between PROSE_SIGNATURE_START and
+// PROSE_SIGNATURE_END ("#save! ⇒ void" of a Ruby reference).
 std::string prose_text(const crawl::Doc& d);
 inline constexpr char PROSE_LINK_START = '\x02';
 inline constexpr char PROSE_LINK_END = '\x03';
 inline constexpr char PROSE_SOURCE_BREAK = '\x04';
+inline constexpr char PROSE_SIGNATURE_START = '\x05';
+inline constexpr char PROSE_SIGNATURE_END = '\x06';
 
 std::vector<std::string> canon_raw(const crawl::Doc& d);
 std::vector<std::string> robots_metas(const crawl::Doc& d);

@@ -73,6 +73,8 @@ constexpr std::size_t kTermWords = 4;
 // notation, though the name's last mark ends a clause elsewhere ("Ready? →
 // Sign up") and the type reads as several words. The name's text stands
 // apart from its "#" where a page sets it in its own element ("# reader?").
+// Only a link's words or a signature's are read for it: in prose "#" opens
+// a hashtag ("Follow #teatime → for news").
 const Regex RETURN_ARROW(
     "((?:^|(?<=[\\s\\x{FFFC}]))(?:#|\\.|::) ?[\\p{L}_][\\p{L}\\p{N}_]*[?!=]?(?: "
     "?\\([^()\\n]*\\))?)" +
@@ -99,7 +101,9 @@ const std::string LINK_START(1, PROSE_LINK_START);
 const std::string LINK_END(1, PROSE_LINK_END);
 const Regex AFTER_LINK(" ?" + LINK_END + GAP + "(?=[" + ARROWS + "])");
 const Regex BEFORE_LINK("(?<=[" + ARROWS + "])" + GAP + LINK_START + " ?");
-const Regex LINK_EDGE("[" + LINK_START + LINK_END + "]");
+const std::string SIGNATURE_START(1, PROSE_SIGNATURE_START);
+const std::string SIGNATURE_END(1, PROSE_SIGNATURE_END);
+const Regex LINK_EDGE("[" + LINK_START + LINK_END + SIGNATURE_START + SIGNATURE_END + "]");
 
 // The words of t from `from` up to the next arrow between terms (`next`,
 // npos for none), the clause's end or the line's.
@@ -138,9 +142,32 @@ std::string without_notation(const std::string& t) {
   return out;
 }
 
-// prose_text(d) with the links' marks read as above: lines of runs of text.
+// t with the arrow after each method's name a link's or a signature's words
+// write (RETURN_ARROW) made a blank. A signature's words are one run, the
+// links inside it too.
+std::string return_arrows_dropped(const std::string& t) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < t.size()) {
+    const std::size_t open = t.find_first_of(LINK_START + SIGNATURE_START, at);
+    if (open == std::string::npos) break;
+    const char close = t[open] == PROSE_LINK_START ? PROSE_LINK_END : PROSE_SIGNATURE_END;
+    std::size_t end = t.find(close, open + 1);
+    if (end == std::string::npos) end = t.size();
+    out.append(t, at, open + 1 - at);
+    std::string inner = t.substr(open + 1, end - open - 1);
+    if (close == PROSE_SIGNATURE_END) inner = LINK_EDGE.sub("", inner);
+    out += RETURN_ARROW.sub("\\1 ", inner);
+    at = end;
+  }
+  out.append(t, std::min(at, t.size()), std::string::npos);
+  return out;
+}
+
+// prose_text(d) with the links' marks read as above and the return arrows
+// of a reference's methods made blanks: lines of runs of text.
 std::string runs_of_text(const Doc& d) {
-  std::string t = BEFORE_LINK.sub(" ", AFTER_LINK.sub(" ", prose_text(d)));
+  std::string t = BEFORE_LINK.sub(" ", AFTER_LINK.sub(" ", return_arrows_dropped(prose_text(d))));
   return LINK_EDGE.sub("\n", t);
 }
 
@@ -269,8 +296,7 @@ DocPredicate decor(RunPtr) {
   return [](const std::string&, const Doc* d) -> Answer {
     // Prose only: program text, table cells and menu paths use symbols
     // for what they mean (a result arrow, "!!" in a shell).
-    const std::string t =
-        without_notation(RETURN_ARROW.sub("\\1 ", JOINED.sub("", runs_of_text(*d))));
+    const std::string t = without_notation(JOINED.sub("", runs_of_text(*d)));
     auto S = DECOR.findall(t);
     auto B = BANGS.findall(t);
     std::vector<std::string> parts;

@@ -264,6 +264,10 @@ class PageBasics : public ::testing::Test {
              "#<strong>reader?</strong> \u21D2 <tt>Boolean</tt> </h3><h3 class=\"signature\"> "
              ".<strong>create!</strong>(attributes) \u21D2 Record </h3><p>A block opened by "
              "\"!!!lang\" names its language on the same line.</p>"));
+    // A hashtag in prose before an arrow is no method's name: only a
+    // link's words or a signature's write one.
+    add("/decor-hashtag",
+        page("", "<p>Follow #teatime \u2192 for news of our loaves and teas every week.</p>"));
     add("/decor-ruby-shop",
         page("",
              "<p>Fancy a fresh loaf? \u2192 Order today and we bake it tonight for you.</p><p>"
@@ -441,6 +445,8 @@ TEST_F(PageBasics, EvidenceTable) {
        "a sentence going on in small letters on the next line"},
       {"CO-042", "/decor-formula", "", "an arrow in a formula"},
       {"CO-042", "/decor-ruby", "", "a method's return arrow, a quoted !!!lang"},
+      {"CO-042", "/decor-hashtag", "1 decorative symbol (\u2192) in body text",
+       "a hashtag before an arrow in prose"},
       {"CO-042", "/decor-ruby-shop",
        "2 decorative symbols (\u2192) in body text, run of exclamation marks !!! (1 in all)",
        "a shop's question before an arrow, a two-way arrow opening a paragraph"},
