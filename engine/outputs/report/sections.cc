@@ -38,6 +38,23 @@ Markup tag_of(const Issue& x) {
   return Markup{x.fix ? "MUST FIX" : "REVIEW"};
 }
 
+// The sentences of a check's rule that fit in RULE_CHARS code points, its
+// first sentence whole however long: a card never stops mid-sentence. A
+// sentence ends at ".", "!" or "?" before a blank and a capital.
+std::string whole_sentences(std::string_view rule) {
+  if (code_points(rule) <= RULE_CHARS) return std::string(rule);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i + 2 < rule.size(); ++i) {
+    const char ch = rule[i];
+    if ((ch != '.' && ch != '!' && ch != '?') || rule[i + 1] != ' ' ||
+        !std::isupper(static_cast<unsigned char>(rule[i + 2])))
+      continue;
+    if (kept != 0 && code_points(rule.substr(0, i + 1)) > RULE_CHARS) break;
+    kept = i + 1;
+  }
+  return std::string(kept == 0 ? rule : rule.substr(0, kept));
+}
+
 std::string share(const Issue& x) {
   double judged = x.judged.is_number() ? x.judged.get<double>() : 0;
   return pct(double(x.urls.size()), judged);
@@ -64,8 +81,7 @@ void flag_card(Html& h, const Facts& f, const Issue& x) {
     h << " \u00b7 "_h << Markup{fmt(*x.clicks)} << " Google Search Console clicks on these pages"_h;
   }
   h << "</div>"_h;
-  if (!x.rule.empty())
-    h << "<div class=\"rule\">"_h << cut_code_points(x.rule, RULE_CHARS) << "</div>"_h;
+  if (!x.rule.empty()) h << "<div class=\"rule\">"_h << whole_sentences(x.rule) << "</div>"_h;
   about(h, x);
   if (!x.also.empty()) {
     h << "<div class=\"rule\">Also flagged: "_h;

@@ -117,7 +117,7 @@ const GroupCount kGroups[] = {
     {"local", 14, {{"crawl", 12}, {"full", 1}, {"dataforseo", 1}}},
 };
 const std::map<std::string, int> kCategories = {
-    {"Indexability", 156}, {"Accessibility", 103},  {"Content", 101},
+    {"Indexability", 156}, {"Accessibility", 102},  {"Content", 102},
     {"Links", 44},         {"AI Search", 45},       {"Performance", 45},
     {"International", 38}, {"Search Traffic", 33},  {"Security", 29},
     {"Redirects", 16},     {"Images", 22},          {"Sitemaps", 20},

@@ -184,6 +184,49 @@ TEST(Document, EveryListedCheckSaysWhatItMeansAndHowToFixIt) {
       << "the card's texts are not said twice";
 }
 
+// A card's rule stops at the end of a sentence: the sentences that fit in
+// 400 characters, the first whole however long. A check is filed under its
+// library's category, on its card and in the category table.
+TEST(Document, ACardsRuleEndsASentenceAndItsCategoryIsTheLibrarys) {
+  const std::string first =
+      "Fails when the shown text of an HTML page holds template code that was never filled in "
+      "(placeholders such as {{ name }}, template tags, unexpanded variables, [object Object]); "
+      "an element whose whole text is a leftover value (undefined, null, NaN, TODO, FIXME, TBD) "
+      "fails too, while double-brace placeholders that a script framework on the page fills in "
+      "the browser are raised for review.";
+  const std::string second =
+      " Text inside code, pre, samp, kbd, var, script, style, textarea, template and noscript "
+      "is not read.";
+  const std::string long_first = "Fails when " + std::string(420, 'x') + " is seen.";
+  struct Row {
+    std::string rule, shown;
+  };
+  const std::vector<Row> rows = {
+      {first + second, first},
+      {long_first + " Then more.", long_first},
+      {"Fails on a short rule. It shows whole.", "Fails on a short rule. It shows whole."},
+  };
+  for (const Row& row : rows) {
+    Json c = check("IN-121", "Page Shows Template Code");
+    c["acceptance"] = row.rule;
+    Built b = build_from_pack(
+        pack_of(Json::array({page("/")}), Json::array({c}), Json::array({finding("IN-121", "/")})),
+        Json::object(), kMarch5);
+    const std::string cards = between(b.doc, "<h2>Flags to fix first</h2>", "</section>");
+    EXPECT_NE(cards.find("<div class=\"rule\">" + escaped(row.shown) + "</div>"), std::string::npos)
+        << row.rule.substr(0, 60) << "\n"
+        << cards;
+  }
+  Json checks = Json::array({check("ON-033", "Spelling Mistakes in Main Text", 10, "language")});
+  Built b = build_from_pack(
+      pack_of(Json::array({page("/")}), checks, Json::array({finding("ON-033", "/", "review")})),
+      Json::object(), kMarch5);
+  EXPECT_NE(b.doc.find("ON-033 \u00b7 Content \u00b7"), std::string::npos);
+  const std::string table = between(b.doc, "<h3>Flags by category</h3>", "</table>");
+  EXPECT_NE(table.find("<tr><td>Content</td>"), std::string::npos) << table;
+  EXPECT_EQ(table.find("<tr><td>Accessibility</td>"), std::string::npos) << table;
+}
+
 TEST(Document, EmptyRunSaysSoWithoutFailing) {
   Json d = pack_of(Json::array());
   d.erase("checks");
