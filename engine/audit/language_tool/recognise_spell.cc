@@ -198,12 +198,19 @@ bool sentence_follows(const icu::UnicodeString& u, int32_t end) {
   return words >= 2;
 }
 
-// True when a capitalised word the dictionaries do not take follows the
-// token ending at end, blanks between: a person's name and surname
-// ("Sundar Pichai once visited"). A capitalised word they take is a name
-// of its own or a word, the subject of a sentence a misspelling opens
-// ("Aparently Google sends", "Somtimes Mary bakes").
-bool name_goes_on(const Dictionaries& dicts, const icu::UnicodeString& u, int32_t end) {
+// Below this many letters a word before a capitalised word the
+// dictionaries take is a given name before its surname ("Bjorn Reese",
+// "Filip Van Raemdonck"); a longer one is a word misspelt, opening the
+// sentence before its subject ("Aparently Google sends").
+constexpr int32_t kGivenName = 7;
+
+// True when a capitalised word follows the token [start, end), blanks
+// between, that makes it a name: a surname the dictionaries do not take
+// ("Sundar Pichai once visited"), or one they take after a token as short
+// as a given name (kGivenName). A capitalised word after a longer token is
+// the subject of the sentence a misspelling opens ("Somtimes Mary bakes").
+bool name_goes_on(const Dictionaries& dicts, const icu::UnicodeString& u, int32_t start,
+                  int32_t end) {
   int32_t i = end;
   while (i < u.length() && (u.charAt(i) == ' ' || u.charAt(i) == 0xA0)) ++i;
   if (i == end || i + 1 >= u.length()) return false;
@@ -214,7 +221,7 @@ bool name_goes_on(const Dictionaries& dicts, const icu::UnicodeString& u, int32_
     to = u.moveIndex32(to, 1);
   std::string next;
   u.tempSubStringBetween(i, to).toUTF8String(next);
-  return !spelled(dicts, next);
+  return !spelled(dicts, next) || end - start < kGivenName;
 }
 
 // True when the token ending at end is followed by a comma and an
@@ -342,7 +349,7 @@ Questioned questioned(const Dictionaries& dicts, const std::string& text,
     }
     // An acronym or a name with capitals inside ("MDN", "LXQt") is no
     // word a sentence's capital begins.
-    if (!title_case || heads_citation(u, end) || name_goes_on(dicts, u, end) ||
+    if (!title_case || heads_citation(u, end) || name_goes_on(dicts, u, start, end) ||
         !sentence_follows(u, end))
       continue;
     if (opens_sentence(u, start)) {

@@ -232,7 +232,8 @@ TEST(Answer, WordsOpeningASentenceAreNamed) {
 // one with its last two letters changed only where a date stands, as
 // elsewhere it is a name built on the day's or the month's. A misspelling
 // opening a sentence is named before a capitalised word the dictionaries
-// take; before one they lack it is a name and its surname.
+// take, unless it is as short as a given name; before one they lack it is
+// a name and its surname.
 TEST(Answer, MisspeltDaysMonthsAndOpeningsBesideNames) {
   if (!fs::exists("/usr/share/hunspell/en_US.aff"))
     GTEST_SKIP() << "hunspell-en-us is not installed";
@@ -249,6 +250,8 @@ TEST(Answer, MisspeltDaysMonthsAndOpeningsBesideNames) {
       {"Aparently Google sends more visitors to the shop now.", Json::array({"Aparently"})},
       {"Somtimes Mary bakes the rye loaves herself.", Json::array({"Somtimes"})},
       {"Sundar Pichai once visited the old mill with his team.", Json::array()},
+      {"Bjorn Reese is the author of the number support.", Json::array()},
+      {"Filip Van Raemdonck wrote the first draft of it.", Json::array()},
       {"We met Rina Mondal and Lucia Aprile there, and friends in Junee wrote.", Json::array()},
       {"The band Octobre played at The Novembre café with Paolo Marchi.", Json::array()},
       {"The shop opens on Monday, on 3 December and every Sunday.", Json::array()},
