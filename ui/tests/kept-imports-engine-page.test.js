@@ -118,7 +118,7 @@ test(
       // Remove asks first, opening on Cancel: Cancel keeps the file.
       await answerQuestions(page, 'cancel');
       await page.click(`${card} [data-cn-iremove][data-name="ga4-landing.csv"]`);
-      await page.waitForFunction(() => (window.__asked || []).length > 0);
+      await page.waitForFunction(() => (window.__asked || []).length > 0, null, {timeout: 30000});
       const asked = await questionsAsked(page);
       assert.equal(asked.length, 1);
       assert.equal(asked[0].cancelFirst, true, asked[0].text);

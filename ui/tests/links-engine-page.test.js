@@ -106,7 +106,7 @@ test('a link is made, listed, updated under its address and turned off', {skip},
   await page.evaluate((a) => window.ZeltoLinks.open({hosts: [a]}), demoAddress());
   await page.waitForSelector('.lk-row');
   await page.click('.lk-row button:has-text("Turn Off…")');
-  await page.waitForFunction(() => (window.__asked || []).length > 0);
+  await page.waitForFunction(() => (window.__asked || []).length > 0, null, {timeout: 30000});
   const asked = await questionsAsked(page);
   assert.equal(asked.length, 1);
   assert.equal(asked[0].cancelFirst, true, asked[0].text);

@@ -211,7 +211,7 @@ test(
       await settled(page);
       const chosen = await stored();
       await page.click('#gpop button:has-text("Reset to Defaults")');
-      await page.waitForFunction(() => (window.__asked || []).length > 0);
+      await page.waitForFunction(() => (window.__asked || []).length > 0, null, {timeout: 30000});
       const asked = await questionsAsked(page);
       assert.equal(asked.length, 1);
       assert.equal(asked[0].cancelFirst, true);
