@@ -194,8 +194,7 @@ TEST_F(RenderingEndings, ARenderingEndedAsStuckIsToldByEveryReaderWithThePagesIt
     const std::string text = message.is_object() ? message.value("text", std::string()) : "";
     // The site is named by its address, its port kept.
     const std::string site_name = "127.0.0.1:" + std::to_string(site.port());
-    EXPECT_EQ(text.rfind(site_name + ": crawl finished with a step that gave up: ", 0), 0u)
-        << text;
+    EXPECT_EQ(text.rfind(site_name + ": crawl finished with a step that gave up: ", 0), 0u) << text;
     EXPECT_TRUE(has(said.back(), "This crawl " + words + ".")) << said.back();
   }
   {
