@@ -2,7 +2,9 @@
 // site's whole crawl, over the real engine host: its Overview says it
 // covers part of the site, its HTML pages are not a fall against the whole
 // crawl, and no figure counts as resolved a check whose earlier flags were
-// only on pages the sample left out.
+// only on pages the sample left out. The pages that link to a page it
+// fetched may be among those it left out, so the orphan checks do not judge
+// it: no flag, no ticket.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -102,3 +104,23 @@ test(
       assert.deepEqual(problems, []);
       await page.close();
     });
+
+// The checks that call a page orphaned when no fetched page links to it.
+const ORPHANS = ['LI-021', 'XM-007'];
+
+test('a sample leaves the orphan checks not checkable', {skip, timeout: 300000}, async () => {
+  const [whole, sample] = host.runs;
+  const wholeData = JSON.parse((await host.answer('crawl_data', {run: whole})).text);
+  const data = JSON.parse((await host.answer('crawl_data', {run: sample})).text);
+  const judged = (d, id) => (d.checks.find((c) => c.check_id === id) || {}).state;
+  for (const id of ORPHANS) {
+    assert.equal(judged(wholeData, id), 'found', `the whole crawl flags ${id}`);
+    assert.equal(judged(data, id), 'cant', `the sample does not judge ${id}`);
+  }
+  const flagged = data.findings.filter((f) => ORPHANS.includes(f.check_id))
+                      .map((f) => `${f.check_id} ${f.url}`);
+  assert.deepEqual(flagged, []);
+  const tickets =
+      (data.tickets || []).filter((t) => ORPHANS.includes(t.check_id)).map((t) => t.check_id);
+  assert.deepEqual(tickets, []);
+});

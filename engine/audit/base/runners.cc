@@ -11,6 +11,10 @@ namespace zelto::checks {
 
 namespace {
 
+// The HTML pages a sample left out.
+constexpr const char* SAMPLE_LEFT =
+    "SELECT COUNT(*) FROM urls WHERE state='skipped' AND reason='sample' AND kind='html'";
+
 constexpr std::string_view kDefaultBasis = "raw HTML";
 constexpr std::string_view kHeadersBasis = "response headers";
 
@@ -234,6 +238,14 @@ std::optional<std::string> partial_graph(Crawl& c) {
     if (queued > 0) {
       return "the crawl did not fetch " + std::to_string(queued) + " queued URL" +
              (queued == 1 ? "" : "s") + " (page limit)";
+    }
+    // A sample fetched a few pages of each group: the pages it left out may
+    // be the ones that link to the pages it fetched. (Images a crawl chose
+    // not to fetch are skipped with the same reason; they link to nothing.)
+    auto left = c.db.scalar(SAMPLE_LEFT).as_int();
+    if (left > 0) {
+      return "the crawl was a sample: it left " + std::to_string(left) + " HTML page" +
+             (left == 1 ? "" : "s") + " out";
     }
   }
   return std::nullopt;

@@ -22,8 +22,9 @@
 //    crawl kept no links)", so the check shows as not run;
 //  - partial_graph(c): why the link graph is incomplete — "this crawl kept
 //    no links", "an imported crawl carries no full link graph", "the crawl
-//    was stopped before it ended" or "the crawl did not fetch N queued URLs
-//    (page limit)"; nullopt when it is complete;
+//    was stopped before it ended", "the crawl did not fetch N queued URLs
+//    (page limit)" or "the crawl was a sample: it left N HTML pages out";
+//    nullopt when it is complete;
 //  - robots_not_checkable(c, results): when robots.txt let the crawl fetch
 //    nothing (unavailable, or everything disallowed for the crawl's agent),
 //    a check that judged no page and found nothing becomes not checkable,

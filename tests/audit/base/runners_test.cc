@@ -82,6 +82,29 @@ TEST_F(CrawlContext, RunnersOutsideThePagePass) {
   }
   Crawl c2(run);
   EXPECT_EQ(partial_graph(c2), "the crawl did not fetch 1 queued URL (page limit)");
+  // A sample's left-out pages cut the graph as a queue does; images it
+  // chose not to fetch link to nothing.
+  struct Left {
+    const char* kind;
+    std::optional<std::string> graph;
+  };
+  const Left LEFT[] = {
+      {"image", std::nullopt},
+      {"html", "the crawl was a sample: it left 1 HTML page out"},
+  };
+  for (const Left& left : LEFT) {
+    {
+      sql::Db db(run / "crawl.sqlite");
+      db.execute("DELETE FROM urls WHERE state IN ('queued', 'skipped')");
+      db.execute(
+          "INSERT INTO urls(url, kind, state, reason) VALUES('https://www.shop.test/s', ?, "
+          "'skipped', 'sample')",
+          {std::string(left.kind)});
+      db.commit();
+    }
+    Crawl sampled(run);
+    EXPECT_EQ(partial_graph(sampled), left.graph) << left.kind;
+  }
 }
 
 TEST(Runners, NoLinksAndRobotsShutOut) {
