@@ -30,6 +30,25 @@ function checksRan(data) {
       ((data && data.checks) || []).some((c) => c.state && c.state !== 'cant');
 }
 
+// Whose flags a crawl holds when they are an earlier audit's, of fewer URLs
+// than it fetched (stopped, checked, resumed, and its new checks killed or
+// never begun: the engine's `audit`), as a whole sentence; '' when its
+// flags cover every URL it holds.
+function earlierAudit(meta) {
+  const a = meta && meta.audit;
+  if (!a || !a.earlier || !a.ended || meta.checks_ran === false) return '';
+  const read = Number(a.urls) || 0;
+  const urls = Number(meta.urls) || 0;
+  const rest = Math.max(0, urls - read);
+  return a.unfinished ?
+      `Its flags are an earlier audit's, of the ${
+          K.n(read)} URLs it had fetched then: the checks of all its ${
+          K.n(urls)} URLs did not end, so no check read the other ${K.n(rest)} URLs.` :
+      `Its flags are an earlier audit's, of the ${
+          K.n(read)} URLs it had fetched then: no audit has read the other ${
+          K.n(rest)} URLs it fetched since.`;
+}
+
 // What Resume does for a crawl with nothing left to fetch: the step it goes
 // on at (a stop after the fetch keeps it), else the steps it did not finish.
 function resumeGoesOn(meta) {
@@ -194,6 +213,7 @@ function crawlStatus(data, meta) {
   // Resume of a crawl with nothing left to fetch goes on at the step it
   // did not finish, and says which.
   const nothingLeft = !(Number(meta.left) > 0);
+  const earlier = earlierAudit(meta);
   if (meta.state === 'interrupted') {
     return {
       code: 'interrupted',
@@ -203,11 +223,14 @@ function crawlStatus(data, meta) {
           'This crawl did not reach its end: the app or the command that ran it ended while it ran or was paused. ' +
           leftToFetch(meta) +
           'The URLs it saved are kept; any it fetched in its last few seconds are fetched again by Resume. ' +
-          (ran             ? 'Results cover only the URLs fetched.' :
+          (earlier ? `${earlier} ${resumeGoesOn(meta)}` :
+               ran         ? 'Results cover only the URLs fetched.' :
                nothingLeft ? resumeGoesOn(meta) :
                              'The checks run at the end: Resume fetches the rest, then runs them.'),
       line: leftToFetch(meta) +
-          (ran ? 'Resume continues it.' : 'Resume continues it, then runs the checks.'),
+          (earlier ? earlier :
+               ran ? 'Resume continues it.' :
+                     'Resume continues it, then runs the checks.'),
       none: nothingLeft ?
           resumeGoesOn(meta) :
           'The checks run when the crawl ends. Resume fetches the rest, then runs them.',
@@ -275,7 +298,9 @@ function crawlStatus(data, meta) {
       tone: 'warn',
       title: fetched,
       text: [
-        whole ?
+        earlier ?
+            earlier :
+            whole ?
             WHOLE_BUT[after] :
             'Checks ran on the URLs fetched: results cover part of the site. Not run: checks that require a complete crawl.',
         // The disk guard's stop names the disk: space is what Resume waits for.
@@ -285,7 +310,9 @@ function crawlStatus(data, meta) {
         slowWhy(meta), ...(resumable ? goesOn : [])
       ].filter(Boolean)
                 .join('\n'),
-      line: resumable ? leftLine : 'Checks ran on the URLs fetched.',
+      line: earlier ? earlier :
+          resumable ? leftLine :
+                      'Checks ran on the URLs fetched.',
       acts: [
         resumable ? {key: 'resume', label: 'Resume', primary: true} : null, ...recrawl(!resumable),
         report
@@ -373,7 +400,9 @@ function crawlStatus(data, meta) {
       code: 'part',
       tone: 'warn',
       title: `This crawl ${meta.partial}.`,
-      text: depth ? 'Checks ran on the URLs fetched: results cover part of the site.' : '',
+      text: earlier ? earlier :
+          depth     ? 'Checks ran on the URLs fetched: results cover part of the site.' :
+                      '',
       line: depth ? 'Checks ran on the URLs fetched: results cover part of the site.' :
                     `This crawl ${meta.partial}.`,
       acts: []

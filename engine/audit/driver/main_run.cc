@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/text.h"
 #include "driver.h"
+#include "folders/check_library/audit_cover.h"
 #include "folders/check_library/check_library.h"
 #include "sources/ai_reader/ai_reader.h"
 
@@ -397,6 +399,11 @@ void main_run(const MainOptions& o) {
   }
   Definitions defs = load_definitions(o.list);
   Crawl c(o.run);
+  // The pages this audit runs on, kept before it reads them or says a word
+  // of its progress: a kill during the checks leaves the earlier audit's
+  // findings, and this mark says they are not this audit's.
+  std::optional<library::AuditMark> began;
+  if (!o.only_ai) began = library::mark_audit_began(c.db);
 
   // The group of each check: the module whose EXPECT names it.
   auto loaded = groups(o.folder);
@@ -609,6 +616,7 @@ void main_run(const MainOptions& o) {
     (*progress)(true, Json{{"st", "done"}, {"flags", flags}, {"ran", ran}, {"ck", ck}});
   }
   if (o.stop && o.stop() && !o.only_ai) throw Stopped("The checks were stopped by the user.");
+  if (began) library::mark_audit_ended(c.db, *began);
   c.db.commit();
   write_atomic(summary_file, dumps(summary, {.indent = 1, .item_separator = ","}));
   console_report(summary, dupes, library::crawl_counts(c.db));

@@ -58,6 +58,7 @@
 
 #include "core/errors.h"
 #include "core/name_hash.h"
+#include "folders/check_library/audit_cover.h"
 #include "folders/check_library/check_library.h"
 #include "run_files.h"
 #include "runs.h"
@@ -150,10 +151,13 @@ CheckFlags flags_of(sql::Db& db) {
 // neither crawl lists the URL (a finding on the site as a whole). A URL
 // the earlier crawl lists and the newer one left in its queue, kept out by
 // its depth limit, left out of a sample or never came to (a crawl stopped
-// early, a watch of a few pages, an import of some pages), is not held.
+// early, a watch of a few pages, an import of some pages), is not held; nor
+// is a URL it fetched after the audit whose findings it holds began (a
+// crawl resumed whose new checks did not end holds the earlier audit's).
 class Held {
  public:
-  Held(sql::Db& now, sql::Db& before) : now_(now), before_(before) {}
+  Held(sql::Db& now, sql::Db& before)
+      : now_(now), before_(before), cover_(library::audit_cover(now)) {}
   bool operator()(const std::string& url) {
     auto [it, added] = known_.emplace(url, false);
     if (added) it->second = reached(url);
@@ -171,6 +175,9 @@ class Held {
     auto earlier =
         before_.query_one("SELECT state, coalesce(reason, '') FROM urls WHERE url = ?", {url});
     if (!row) return !earlier.has_value();
+    // A URL the newer crawl came to after the audit whose findings it holds
+    // (a resume whose checks did not end) was read by no check.
+    if (!library::audit_ran_on(now_, cover_, url)) return false;
     const std::string state = (*row)[0].as_text(), reason = (*row)[1].as_text();
     if (state == "fetched" || state == "failed") return true;
     if (state == "skipped" && reason == ROBOTS_REASON) return true;
@@ -180,6 +187,7 @@ class Held {
 
   sql::Db& now_;
   sql::Db& before_;
+  const library::AuditCover cover_;
   NameMap<bool> known_;
 };
 

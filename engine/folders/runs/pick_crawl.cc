@@ -8,6 +8,8 @@
 // one falls short has its words, and every reader asks partial_words (or
 // not_whole_words, with the rendering's) for them rather than reading
 // states.
+#include <algorithm>
+
 #include "core/numbers.h"
 #include "core/site.h"
 #include "runs.h"
@@ -128,7 +130,28 @@ std::string import_words(const Json& crawl) {
          (all == 1 ? " check" : " checks") + " run on what it holds";
 }
 
+// Whether the crawl's findings are an earlier audit's, of fewer URLs than
+// it holds (its audits' marks, the entry's "audit").
+bool earlier_audit(const Json& crawl) {
+  const Json audit = crawl.value("audit", Json(nullptr));
+  return audit.is_object() && audit.value("earlier", false) && audit.value("ended", false) &&
+         crawl.value("checks_ran", true) != false;
+}
+
 }  // namespace
+
+std::string earlier_audit_words(const Json& crawl) {
+  if (!crawl.is_object() || !earlier_audit(crawl)) return "";
+  const Json& audit = crawl["audit"];
+  const long long read = count_of(audit, "urls"), urls = count_of(crawl, "urls");
+  const std::string rest = urls_counted(std::max(0LL, urls - read));
+  const std::string words =
+      "its flags are an earlier audit's, of the " + urls_counted(read) + " it had fetched then: ";
+  if (audit.value("unfinished", false))
+    return words + "the checks of all its " + urls_counted(urls) +
+           " did not end, so no check read the other " + rest;
+  return words + "no audit has read the other " + rest + " it fetched since";
+}
 
 std::string stage_words(const std::string& stage) {
   for (const StageName& n : STAGE_NAMES)
@@ -144,6 +167,7 @@ std::string partial_words(const Json& crawl) {
   // taken for one whose checks did not run.
   if (kind != "import" && crawl.value("checks_ran", true) == false)
     return "ran no checks: they did not run to their end on it";
+  if (earlier_audit(crawl)) return "was checked on part of its URLs only";
   if (kind == "import") return import_words(crawl);
   if (kind != "crawl") return "covers only part of the site";
   return "";
@@ -324,6 +348,13 @@ Json partial_of(const Json& crawl) {
   const long long urls = count_of(crawl, "urls");
   const bool checked = crawl.value("checks_ran", true) != false && urls > 0;
   Json cut = Json{{"said", words}, {"checks", checked ? "ran" : "not run"}, {"urls", urls}};
+  // Findings an earlier audit left speak of the URLs it read, not of those
+  // fetched since.
+  if (const std::string earlier = earlier_audit_words(crawl); !earlier.empty()) {
+    cut["checks"] = "earlier";
+    cut["checked_urls"] = count_of(crawl["audit"], "urls");
+    cut["audit"] = earlier;
+  }
   // An import's URLs were imported, not fetched.
   if (crawl.value("kind", std::string()) == "import") cut["imported"] = true;
   // Pages whose checks ran are whole; a stop that left the checks unrun

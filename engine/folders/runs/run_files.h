@@ -73,6 +73,13 @@ struct CrawlFacts {
   Json quality = nullptr;
   Json access = nullptr;         // the site's refusal (the "access" record), or null
   Json counts = Json::object();  // library::crawl_counts
+  // Which pages the crawl's findings speak of, from its audits' marks
+  // (library::audit_cover): {"urls": the URLs the audit whose findings it
+  // holds ran on, "ended": whether an audit ended, "unfinished": whether a
+  // later one began and did not end, "earlier": whether the findings are
+  // an audit's of fewer URLs than the crawl holds}; null for a crawl whose
+  // audits kept no marks.
+  Json audit = nullptr;
   // The tickets and the open ones among them; null before any ticket build.
   Json tickets = nullptr, open = nullptr;
   // What a resume starts from: the scope options the crawl runs with (the

@@ -28,7 +28,9 @@
 // crawl kept them; limit_pages the HTML pages the URL limit counts
 // (`counted`, fetched or failed) and those still queued (`left`); html200,
 // findings, flagged (checks with a flag) and checks are the crawl's counts
-// (crawl_counts); tickets and open come from the tickets table once tickets
+// (crawl_counts); audit says which pages the findings speak of, from the
+// audits' marks (CrawlFacts::audit; absent for a crawl whose audits kept
+// none); tickets and open come from the tickets table once tickets
 // were built (null while no build ended). capped is the sentence the crawl wrote when its URL limit
 // ended it. whole tells whether the crawl stands for its site (a crawl of
 // the whole site that ended whole: ended_whole), partial says why not
@@ -57,6 +59,7 @@
 #include "core/safe_name.h"
 #include "core/site.h"
 #include "core/sqlite.h"
+#include "folders/check_library/audit_cover.h"
 #include "folders/check_library/check_library.h"
 #include "folders/paths/paths.h"
 #include "run_files.h"
@@ -327,6 +330,12 @@ CrawlFacts read_facts(const fs::path& run_dir) {
   }
   f.checks = counts["checks"].get<std::int64_t>();
   f.counts = std::move(counts);
+  if (const library::AuditCover cover = library::audit_cover(db); cover.kept) {
+    f.audit = Json{{"urls", cover.read.urls},
+                   {"ended", cover.ended},
+                   {"unfinished", cover.unfinished},
+                   {"earlier", cover.earlier()}};
+  }
   if (db.has_table("tickets")) {
     auto row = db.query_one("SELECT count(*), coalesce(sum(state = 'open'), 0) FROM tickets");
     // A ticket build cut off (the crawl killed in its Tickets step) leaves
@@ -379,6 +388,7 @@ Json entry_of(const CrawlFacts& f) {
   }
   e["completeness"] = f.completeness;
   e["checks"] = f.checks > 0 ? Json(f.checks) : Json(nullptr);
+  if (!f.audit.is_null()) e["audit"] = f.audit;
   e["counts"] = f.counts;
   e["stopped"] = !f.stopped.empty() || !f.stopped_stage.empty();
   e["stopped_why"] = f.stopped;

@@ -69,10 +69,20 @@ Json pick_crawl(const Json& crawls, const std::string& ref, bool* exact = nullpt
 // running", "did not end", "stopped early at 5 of 17 URLs", "was stopped in
 // its rendering step", "reached its URL limit of 4 pages, with 15 URLs
 // never fetched", "fetched nothing", "was refused by the site", "cannot be
-// read", "ran no checks: ..." and, of a sample, sections, list or watch
+// read", "ran no checks: ...", "was checked on part of its URLs only" (its
+// findings an earlier audit's, of fewer URLs) and, of a sample, sections,
+// list or watch
 // crawl that ran to its end, "covers only part of the site"; "" for a crawl
 // that ended whole, and for an import that did.
 std::string partial_words(const Json& crawl);
+// What the findings of a crawl cover when they are an earlier audit's, of
+// fewer URLs than it holds (a crawl stopped, audited and resumed, whose
+// later audit did not end or did not begin), in words that every reader
+// gives after "this crawl …:": "its flags are an earlier audit's, of the
+// 44 URLs it had fetched then: the checks of all its 273 URLs did not end,
+// so no check read the other 229 URLs" (or "no audit has read the other
+// 229 URLs it fetched since"); "" when its findings cover all it holds.
+std::string earlier_audit_words(const Json& crawl);
 // A later step's stage as its readers name it ("rendering", "extra
 // requests", "Lighthouse", "data sources", "server log"), from the stage a
 // stop was kept at in the crawl's settings.
@@ -118,8 +128,10 @@ std::string sources_failed_names(const Json& crawl);
 std::string not_whole_words(const Json& crawl);
 // What an output of the crawl (its report, its workbook, its run pack)
 // says of it on its first page: null for a crawl that ended whole, else
-// {"said": partial_words, "checks": "ran" or "not run" (the checks did
-// not run to their end on it, or it fetched nothing for them), "urls": the
+// {"said": partial_words, "checks": "ran", "not run" (the checks did
+// not run to their end on it, or it fetched nothing for them) or "earlier"
+// (its findings are an earlier audit's: "checked_urls" the URLs that audit
+// read, "audit" its earlier_audit_words), "urls": the
 // URLs it fetched, "imported": true of an import, whose URLs were
 // imported, "pages": "whole" of a crawl stopped in a step after the fetch
 // (rendering, extra requests, Lighthouse, data sources, server log) once

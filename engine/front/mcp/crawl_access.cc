@@ -194,9 +194,18 @@ Json run_entry(const fs::path& dir) {
   }
 }
 
+std::string earlier_audit_note(const Json& entry) {
+  const std::string earlier = runs::earlier_audit_words(entry);
+  if (earlier.empty()) return "";
+  return entry.value("partial", std::string()) + ": " + earlier +
+         "; its checks and tickets are that audit's";
+}
+
 Json partial_note(const Json& entry, const Json& st) {
   const std::string words = entry.is_object() ? entry.value("partial", std::string()) : "";
   if (words.empty()) return nullptr;
+  if (const std::string earlier = earlier_audit_note(entry); !earlier.empty())
+    return "this crawl " + earlier + ": say so beside its figures";
   // A stop in a step after the fetch left every URL fetched: what it lacks
   // is that step's part, not pages.
   if (const std::string lacks = runs::after_fetch_words(runs::partial_of(entry)); !lacks.empty())
@@ -233,6 +242,10 @@ std::string counted_note(const Json& entry) {
   std::string note = COUNTED_NOTE;
   const std::string words = entry.is_object() ? entry.value("partial", std::string()) : "";
   if (!words.empty()) {
+    if (const std::string earlier = runs::earlier_audit_words(entry); !earlier.empty())
+      return note + " This crawl " + words + ": " + earlier +
+             ": quote these figures as that audit's, of the URLs it read, never as this "
+             "crawl's.";
     if (const std::string lacks = runs::after_fetch_words(runs::partial_of(entry)); !lacks.empty())
       return note + " This crawl " + words + ": " + lacks + ": say so beside these figures.";
     return note + " This crawl " + words +

@@ -53,6 +53,10 @@ Json run_entry(const fs::path& dir);
 // ended by its URL limit, empty, its checks not run, a sample...), the
 // sentence an assistant reads before quoting its counts; null otherwise.
 Json partial_note(const Json& entry, const Json& st);
+// Of a crawl whose findings are an earlier audit's, of fewer URLs than it
+// holds: its partial words, what those findings cover and that its checks
+// and tickets are that audit's (to follow "this crawl "); "" otherwise.
+std::string earlier_audit_note(const Json& entry);
 // Sets the answer's "stopped_early" (partial_note) for the crawl in dir,
 // whose database is db; gives the crawl's run list entry.
 Json note_partial(Json& answer, const fs::path& dir, sql::Db& db);

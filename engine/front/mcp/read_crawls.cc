@@ -39,13 +39,19 @@ double sort_time(const Json& st) {
 
 Json crawl_row(const Context& ctx, const fs::path& dir, const std::string& name, sql::Db& db,
                const Json& st, const Json& led) {
+  const Json entry = run_entry(dir);
+  // Findings an earlier audit left (a resume whose checks did not end) are
+  // not this crawl's checks, nor are the tickets built from them.
+  const std::string earlier = runs::earlier_audit_words(entry);
   Json ran = Json::array();
-  if (has(db, "checks_run") && count_rows(db, "checks_run") > 0) ran.push_back("checks");
-  if (has(db, "tickets") && count_rows(db, "tickets") > 0) ran.push_back("tickets");
+  if (earlier.empty()) {
+    if (has(db, "checks_run") && count_rows(db, "checks_run") > 0) ran.push_back("checks");
+    if (has(db, "tickets") && count_rows(db, "tickets") > 0) ran.push_back("tickets");
+  }
   if (folder_has(dir, "alerts/events.json")) ran.push_back("alerts");
   if (has(db, "rendered") && count_rows(db, "rendered") > 0) ran.push_back("render");
   Json row = head_from(name, st);
-  const Json entry = run_entry(dir);
+  if (!earlier.empty()) row["earlier_audit"] = "this crawl " + earlier_audit_note(entry);
   // The URLs fetched (or failed), and apart from them those still queued.
   row["urls"] = entry.is_object() ? entry.value("urls", Json(0)) : Json(runs::urls_fetched(db));
   row["left"] = entry.is_object() ? entry.value("left", Json(0)) : Json(nullptr);

@@ -189,7 +189,12 @@ std::string cover(const Json& d, const Json& spec, const Facts& f, const std::st
   h << (fetched ? *fetched : Json("")) << "</p>"_h;
   // The URLs fetched or failed, as the run list and the workbook count them.
   const std::int64_t urls = f.partial_urls >= 0 ? f.partial_urls : f.pages;
-  if (f.pages_whole) {
+  if (!f.earlier_audit.empty()) {
+    // Its flags are an earlier audit's: they cover the URLs that audit
+    // read, not those fetched since.
+    h << "<p class=\"note\" style=\"margin-top:5mm\"><b>Partial crawl.</b> This crawl "_h
+      << f.partial << ": "_h << f.earlier_audit << ".</p>"_h;
+  } else if (f.pages_whole) {
     h << "<p class=\"note\" style=\"margin-top:5mm\"><b>Partial crawl.</b> This crawl "_h
       << f.partial << ": its pages are whole (all "_h << count(fmt(urls))
       << " URLs fetched and checked); only "_h << f.missing << " "_h << f.missing_verb

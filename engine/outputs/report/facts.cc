@@ -316,6 +316,7 @@ void take_partial(const Json& d, Facts& f) {
   f.missing = text_of(cut, "missing");
   if (f.missing.empty()) f.missing = "the server log analysis";
   if (const std::string verb = text_of(cut, "missing_verb"); !verb.empty()) f.missing_verb = verb;
+  if (text_of(cut, "checks") == "earlier") f.earlier_audit = text_of(cut, "audit");
 }
 
 void take_failed_sources(const Json& d, Facts& f) {

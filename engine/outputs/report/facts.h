@@ -85,6 +85,10 @@ struct Facts {
   // workbook's count too); -1 for a crawl that ended whole.
   std::int64_t partial_urls = -1;
   std::string missing, missing_verb = "is";
+  // Findings an earlier audit left, of fewer URLs than the crawl holds (a
+  // resume whose audit did not end): what they cover, in the words every
+  // reader gives it; "" for findings of every URL.
+  std::string earlier_audit;
   int top = 15, ex = 3;
 };
 

@@ -68,6 +68,9 @@ class RunReader : public ::testing::Test {
     fs::copy(engine.runs() / run, to, fs::copy_options::recursive);
     sql(to / "crawl.sqlite", "UPDATE settings SET value = value + " + std::to_string(later) +
                                  " WHERE key = 'started_at'");
+    // The tests write a copy's URLs and findings by hand: no audit's marks
+    // say which of its pages the findings cover, so they cover them all.
+    sql(to / "crawl.sqlite", "DELETE FROM settings WHERE key IN ('audit_began', 'audit_ended')");
     return to;
   }
 
