@@ -152,7 +152,9 @@ function LABEL(key) {
   return row ? row[1] : 'Overview';
 }
 
-function propertyOpen() { return !!(App.data || App.live); }
+// A property is open with a crawl's data, or a crawl running (shown, or
+// left for a screen of every property).
+function propertyOpen() { return !!(App.data || App.live || (App.browse && App.liveRecord)); }
 
 // The sections whose own screen shows while a crawl runs live; every other
 // section shows the live crawl's screen.
@@ -248,6 +250,9 @@ function goTo(section, options) {
       o);
   if (o.urlset) K.set('zelto-urlset', o.urlset);
   if (EVERY_PROPERTY.has(section) && call('browseAway')) return;
+  // A crawl's screen chosen after one of every property, with no stored
+  // crawl open, is the running crawl's live screen again.
+  if (!EVERY_PROPERTY.has(section) && App.browse && !App.run && App.liveRecord) App.browse = false;
   window.drawAll();
 }
 

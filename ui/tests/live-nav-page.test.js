@@ -2,7 +2,9 @@
 // the recorded demo answers: a crawl started from Home shows its live screen
 // with Home still the section, and the sidebar marks Overview, the item
 // whose screen that is, not Home; In Progress, whose own screen shows over
-// the live crawl, is marked when it is chosen with the keys.
+// the live crawl, is marked when it is chosen with the keys; Home chosen
+// then opens Home, the crawl running on, and Overview shows the live screen
+// again.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -30,7 +32,7 @@ function marked(page) {
 const SHOWN = [
   [null, 'overview', true],
   ['progress', 'progress', false],
-  ['home', 'overview', true],
+  ['home', 'home', false],
   ['overview', 'overview', true],
 ];
 
