@@ -2,7 +2,8 @@
 // end of its site, and killed (kill -9 of the job's group) as its new
 // checks give their first progress line: its findings are the first
 // audit's, of the few URLs it had fetched then. Over the real engine host,
-// the report's cover, the MCP server (through the official SDK client) and
+// the report's cover, the All flags workbook's first row (read back with
+// openpyxl), the MCP server (through the official SDK client) and
 // the window's Overview say whose flags they are, and the comparison with
 // the site's whole crawl resolves nothing on a page no audit of this crawl
 // read (the whole crawl flags a page without a title the first audit never
@@ -13,7 +14,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
-const {spawn} = require('node:child_process');
+const {spawn, spawnSync} = require('node:child_process');
 const {openBrowser, CHROMIUM} = require('./support/browser');
 const {ROOT, BRIDGE, engineFolders, runEngine, nextSecond} = require('./support/engine-run');
 const {hostFor, answerWith, missing} = require('./support/engine-host');
@@ -21,6 +22,8 @@ const {settled} = require('./support/settle');
 const {shoot} = require('./support/shots');
 
 const CALL_TOOL = path.join(ROOT, 'tests', 'front', 'mcp', 'node', 'call_tool.mjs');
+// Debian's Python, with its python3-openpyxl.
+const PYTHON = '/usr/bin/python3';
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
 // How long a crawl of the shop, or a wait inside one, may take on a loaded
@@ -135,6 +138,28 @@ async function reportCover(run) {
   return doc.slice(0, doc.indexOf('<section>'));
 }
 
+// The first row of the Summary of `run`'s All flags workbook, as openpyxl
+// reads it.
+async function workbookNote(run) {
+  const out = path.join(folders.dir, 'workbook');
+  fs.mkdirSync(out, {recursive: true});
+  const done = await runEngine(
+      folders.env, ['-m', 'zelto_xlsx', path.join(folders.env.ZELTO_RUNS, run), '--out', out], '',
+      {killAfter: CRAWL_MS});
+  assert.equal(done.status, 0, done.err);
+  const file = JSON.parse(done.out.slice(done.out.lastIndexOf('{'))).file;
+  const read = spawnSync(
+      PYTHON,
+      [
+        '-c',
+        'import openpyxl, sys; print(openpyxl.load_workbook(sys.argv[1])["Summary"]["A1"].value)',
+        file
+      ],
+      {encoding: 'utf8'});
+  assert.equal(read.status, 0, read.stderr);
+  return read.stdout.trim();
+}
+
 test.before(async () => {
   if (skip) return;
   shop = await startShop();
@@ -181,6 +206,13 @@ test(
       assert.ok(
           cover.includes(`This crawl did not end: ${flagsSay.replace(/'/g, '&#x27;')}`), cover);
       assert.doesNotMatch(cover, /its numbers cover the [\d,]+ URLs fetched/);
+      // The workbook's first row.
+      assert.equal(
+          await workbookNote(run),
+          `Partial crawl: this crawl did not end. ${
+              flagsSay.replace(/^i/, 'I')}: the checks of all ` +
+              `its ${entry.urls} URLs did not end, so no check read the other ${
+                  entry.urls - read} URLs.`);
 
       // The MCP server: its row names no checks of this crawl, and its
       // figures are said to be the earlier audit's.

@@ -75,9 +75,14 @@ std::int64_t partial_notes(Book& book, Sheet& ws, const Json& cut) {
   std::string verb = text_of(member(cut, "missing_verb"));
   if (verb.empty()) verb = "is";
   const std::string pages = text_of(member(cut, "pages"));
+  // Findings an earlier audit left cover the URLs that audit read.
+  std::string earlier = text_of(member(cut, "audit"));
+  if (!earlier.empty()) earlier[0] = 'I';
   const std::string covers =
-      pages == "whole" ? "Its pages are whole (all " + urls + " URLs fetched and checked); only " +
-                             missing + " " + verb + " missing."
+      text_of(member(cut, "checks")) == "earlier" && !earlier.empty() ? earlier + "."
+      : pages == "whole"
+          ? "Its pages are whole (all " + urls + " URLs fetched and checked); only " + missing +
+                " " + verb + " missing."
       : pages == "fetched"
           ? "All its " + urls + " URLs were fetched, but " + missing + " are missing."
       : member(cut, "imported") == Json(true)
