@@ -959,12 +959,23 @@
     }
     if (!row()) throw new Error(`the trap crawl ended with no calendar; the Discovery box says: ${discovery()}`);
     report.trap = { row: row().textContent };
-    // The sections chosen while it runs: the live screen names each, none
-    // on Home.
+    // The sections chosen while it runs: the live screen names each;
+    // Home, a screen of every property, opens itself while the crawl runs
+    // on, and the crawl's row in the switcher brings its live screen back.
     const banner = () => ($('#studio .livescreen .kbanner') || { textContent: '' }).textContent;
     report.trap.banners = [];
-    for (const section of ['structured', 'home', 'history']) {
+    for (const section of ['structured', 'history', 'home']) {
       $(`#nav [data-section="${section}"]`).click();
+      if (section === 'home') {
+        await until(() => window.App.section === 'home' && !$('#studio .livescreen') &&
+            $('main.content h1'), 'Home while the crawl runs');
+        report.trap.banners.push([section, $('main.content h1').textContent]);
+        $('#sw').click();
+        await until(() => !$('#swpop').hidden && $('#swpop .tlive .tname'), 'the running crawl in the switcher');
+        $('#swpop .tlive .tname').click();
+        await until(() => $('#studio .livescreen'), 'the live screen again from the switcher');
+        continue;
+      }
       await until(() => $('#studio .livescreen'), 'the live screen on ' + section);
       report.trap.banners.push([section, banner()]);
       if (section === 'structured') await look('live-banner');

@@ -1375,8 +1375,8 @@ TEST(WindowWalk, TheScreensOfACrawlWideAndAt960Px) {
     EXPECT_EQ(trapped["banners"],
               Json::parse(
                   R"([["structured", "Structured Data opens when the crawl ends. Live URLs below."],
-                              ["home", ""],
-                              ["history", "Historical Data opens when the crawl ends. Live URLs below."]])"))
+                              ["history", "Historical Data opens when the crawl ends. Live URLs below."],
+                              ["home", "Home"]])"))
         << trapped.dump();
     // The live screen draws its URL Breakdown, the site's pages in their bucket.
     EXPECT_NE(trapped["breakdown"].dump().find("Clean Page URLs"), std::string::npos)
