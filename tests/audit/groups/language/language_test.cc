@@ -69,11 +69,12 @@ TEST(Blocks, InnermostBlocksOutsideSkippedParts) {
        "Return it."},
       {"a Haddock signature", "<p class=src><a class=def>(!!)</a> :: [a] -&gt; Int</p><p>Ok.</p>",
        "Ok."},
+      // Its term, a name followed by its parameters, is a signature whole.
       {"an older Sphinx signature in code markup",
        "<dl><dt id=os.chdir><code class=\"sig-prename descclassname\">os.</code>"
        "<code class=\"sig-name descname\">chdir</code>(<em class=sig-param>path</em>)</dt>"
        "<dd><p>Change it.</p></dd></dl>",
-       "()\nChange it."},
+       "Change it."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
