@@ -94,11 +94,12 @@ const focusName = (page) => page.evaluate(() => {
       '';
 });
 
-// [the sidebar item chosen, the banner then, Back's label then].
+// [the sidebar item chosen, the banner then, Back's label then]. Home, a
+// screen of every property, opens itself while the crawl runs on: it is
+// chosen last (below).
 const SECTIONS = [
   ['structured', 'Structured Data opens when the crawl ends. Live URLs below.', 'All URLs'],
-  ['home', '', 'Structured Data'],
-  ['history', 'Historical Data opens when the crawl ends. Live URLs below.', 'Home'],
+  ['history', 'Historical Data opens when the crawl ends. Live URLs below.', 'Structured Data'],
   ['issues', 'Flags are available when the crawl ends. Live URLs below.', 'Historical Data'],
   ['overview', '', 'All Flags'],
 ];
@@ -130,6 +131,13 @@ test(
         const label = await backSays(page);
         if (back) assert.equal(label, back, `Back on ${section}`);
       }
+      await page.click('#nav [data-section="home"]');
+      await settled(page);
+      assert.ok(
+          await page.evaluate(
+              () => window.App.section === 'home' &&
+                  !document.querySelector('#studio .livescreen') && window.App.lives.length > 0),
+          'Home opens while the crawl runs on');
       assert.deepEqual(problems, []);
       await page.close();
       await stopped(shell);

@@ -62,7 +62,7 @@ async function liveScreen(page) {
     const record = window.ZeltoControls.newRecord({url: 'http://127.0.0.1:8000/', job: 7});
     window.App.lives.push(record);
     window.App.live = record;
-    window.ZeltoShell.go('home');
+    window.ZeltoShell.go('overview');
   });
 }
 

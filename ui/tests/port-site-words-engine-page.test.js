@@ -174,8 +174,11 @@ test(
         }
         return asked.map((a) => a[3]);
       }, site.url());
-      assert.equal(sent.length, 1);
-      assert.equal(sent[0].title, `${address()}: crawl finished`);
+      // Another notification may be sent meanwhile (a crawl of the suite
+      // ending): this crawl's names its site by its address alone.
+      const titles = sent.map((p) => p && p.title).filter(Boolean);
+      assert.ok(titles.includes(`${address()}: crawl finished`), JSON.stringify(titles));
+      assert.ok(!titles.includes('127.0.0.1: crawl finished'), JSON.stringify(titles));
 
       // Two sites of one host are two sites to the connections.
       const keys = await page.evaluate(

@@ -130,7 +130,8 @@ test(
       });
       const cell =
           await page.waitForSelector('.hmscreen .kstrip .k:has-text("Crawl Not Finished")');
-      assert.match(await cell.getAttribute('title'), new RegExp(`^${key.replace(/\./g, '\\.')}: `));
+      // The crawl named in the sentence by its site's address, its port kept.
+      assert.match(await cell.getAttribute('title'), new RegExp(`^127\\.0\\.0\\.1:${port}: `));
       await shoot(page, 'sites-not-finished');
       // Its URLs number opens All URLs of that crawl.
       const go = await page.waitForSelector(`[data-prop="${key}"] [data-pgo$="|urls"]`);

@@ -123,7 +123,8 @@ test('the connections check asks about the audit a crawl starts', {skip}, async 
       await page.click('#wz-main');
     assert.equal(await page.textContent('#wz-main'), 'Start Crawl', level);
     await page.click('#wz-main');
-    const gate = page.locator('.kdlg', {hasText: 'Connections of 127.0.0.1 Not Ready'});
+    // The site named by its address, its port kept.
+    const gate = page.locator('.kdlg', {hasText: `Connections of ${KEY} Not Ready`});
     await gate.waitFor();
     assert.match(
         await gate.textContent(),
