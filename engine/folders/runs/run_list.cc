@@ -226,6 +226,30 @@ Json steps_summary(sql::Db& db, const Json& render, const std::string& render_sa
   return s;
 }
 
+// The crawl's URL counts in one pass over its URLs (the table has no index
+// by state, and the run list reads every crawl): those fetched, those left,
+// those held for a resume, and the HTML pages the URL limit counts, fetched
+// and left. A crawl whose store keeps no kind of its URLs (one a test or
+// another tool wrote) counts none as pages rather than failing to be listed.
+void count_urls(sql::Db& db, CrawlFacts& f) {
+  const std::vector<std::string> columns = db.columns("urls");
+  const bool kinds = std::find(columns.begin(), columns.end(), "kind") != columns.end();
+  const std::string left = LEFT_STATES;
+  const std::string pages =
+      kinds
+          ? ", sum(kind='html' AND state IN ('fetched','failed')), sum(kind='html' AND state IN " +
+                left + ")"
+          : ", 0, 0";
+  const auto row = db.query_one("SELECT sum(state IN ('fetched','failed')), sum(state IN " + left +
+                                "), sum(state='held')" + pages + " FROM urls");
+  auto count = [&](std::size_t i) { return !row || (*row)[i].is_null() ? 0 : (*row)[i].as_int(); };
+  f.urls = count(0);
+  f.left = count(1);
+  f.moved_on = count(2);
+  f.pages_counted = count(3);
+  f.pages_left = count(4);
+}
+
 }  // namespace
 
 CrawlFacts read_facts(const fs::path& run_dir) {
@@ -289,22 +313,7 @@ CrawlFacts read_facts(const fs::path& run_dir) {
   f.host = f.job.is_object() && f.job.value("host", std::string()) != ""
                ? f.job.value("host", std::string())
                : host_key(f.start);
-  f.urls = urls_fetched(db);
-  f.left =
-      db.scalar(std::string("SELECT count(*) FROM urls WHERE state IN ") + LEFT_STATES).as_int();
-  f.moved_on = db.scalar("SELECT count(*) FROM urls WHERE state='held'").as_int();
-  // A crawl whose store keeps no kind of its URLs (one a test or another
-  // tool wrote) counts none as pages rather than failing to be listed.
-  const std::vector<std::string> url_columns = db.columns("urls");
-  if (std::find(url_columns.begin(), url_columns.end(), "kind") != url_columns.end()) {
-    f.pages_counted =
-        db.scalar("SELECT count(*) FROM urls WHERE kind='html' AND state IN ('fetched','failed')")
-            .as_int();
-    f.pages_left =
-        db.scalar(std::string("SELECT count(*) FROM urls WHERE kind='html' AND state IN ") +
-                  LEFT_STATES)
-            .as_int();
-  }
+  count_urls(db, f);
   if (!f.stopped.empty() || !f.stopped_stage.empty()) {
     f.steps = steps_summary(db, f.render, setting("render"), !setting("sitemaps_early").empty(),
                             !setting("sitemaps_not_read").empty());
