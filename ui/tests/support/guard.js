@@ -34,6 +34,8 @@ const POLL_MS = 1000;
 // goes down, and a folder removed meanwhile is filled again.
 const GONE_MS = 15000;
 const GONE_POLL_MS = 20;
+// How long a removed folder is watched for a dying process writing into it.
+const REMOVED_AGAIN_MS = 100;
 const SIGNALS = ['SIGTERM', 'SIGINT', 'SIGHUP'];
 // What node's names of the resources holding a process open stand for; the
 // file's own output pipes are left out.
@@ -142,11 +144,23 @@ function killStarted(root, mark, spare = []) {
 // Removes the folders; one a process just killed is still writing into
 // (a loaded machine ends it late) is removed again until it stays empty.
 function removeFolders(folders) {
-  for (const dir of folders) {
-    try {
-      fs.rmSync(dir, {recursive: true, force: true, maxRetries: 20, retryDelay: 100});
-    } catch (e) {
-      process.stderr.write(`The test folder ${dir} could not be removed: ${e.message}\n`);
+  const pause = new Int32Array(new SharedArrayBuffer(4));
+  const until = Date.now() + GONE_MS;
+  let left = folders;
+  while (left.length) {
+    for (const dir of left) {
+      try {
+        fs.rmSync(dir, {recursive: true, force: true, maxRetries: 20, retryDelay: 100});
+      } catch (e) {
+        process.stderr.write(`The test folder ${dir} could not be removed: ${e.message}\n`);
+      }
+    }
+    // A folder written into again after its removal is removed once more.
+    Atomics.wait(pause, 0, 0, REMOVED_AGAIN_MS);
+    left = left.filter((dir) => fs.existsSync(dir));
+    if (left.length && Date.now() > until) {
+      process.stderr.write(`The test folders ${left.join(', ')} kept being written into.\n`);
+      return;
     }
   }
 }
