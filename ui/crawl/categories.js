@@ -469,10 +469,15 @@ function pageRows(key, f) {
 }
 
 // The check list at the left: its own module draws it.
+// The AI reader's checks that did not run stay out of the counted checks
+// and their figures; the list names them under Not Run, and its summary
+// apart from the checks run.
 function checkList(key) {
   const checks = (App.issues || []).filter((c) => topicOf(c) === key);
-  const stats = topicStats()[key];
-  return window.ZeltoCheckList.draw(key, checks, stats, notRunBox(checks), false);
+  const waiting = (App.aiWaiting || []).filter((c) => topicOf(c) === key);
+  const stats = Object.assign({}, topicStats()[key], {aiWaiting: waiting.length});
+  const listed = checks.concat(waiting);
+  return window.ZeltoCheckList.draw(key, listed, stats, notRunBox(listed), false);
 }
 
 // A page table of a category screen: the category's pages, or an open

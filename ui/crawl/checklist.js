@@ -230,10 +230,11 @@ function resolvedRows() {
 // The line said when nothing in the list is flagged.
 function emptyLine(checks, stats) {
   if (!checks.length) return 'No checks in this category.';
-  if (stats.ran === 0 && stats.cant > 0) return 'No checks in this category ran on this crawl.';
-  if (stats.cant > 0)
+  const notRun = stats.cant + (stats.aiWaiting || 0);
+  if (stats.ran === 0 && notRun > 0) return 'No checks in this category ran on this crawl.';
+  if (notRun > 0)
     return `No flags in the ${K.n(stats.ran)} checks that ran. ${
-        K.n(stats.cant)} checks did not run: see below.`;
+        K.n(notRun)} checks did not run: see below.`;
   return 'No flags in this category.';
 }
 
@@ -264,6 +265,17 @@ function summary(key, checks, stats, allFlags) {
                             K.info('ovCatRun', true)) :
                         K.el('span', {class: 'csum-run'}, 'Not Applicable');
   }
+  const waiting = !allFlags && stats.aiWaiting ?
+      K.el(
+          'span', {
+            class: 'csum-run csum-ai',
+            title:
+                'Checks that need the AI review are counted apart, as their flags are the AI reader\'s guesses: the AI review did not run on this crawl.'
+          },
+          K.el(
+              'b', {},
+              K.count(stats.aiWaiting, 'AI Review Check Not Run', 'AI Review Checks Not Run'))) :
+      null;
   return K.el(
       'div', {class: 'csum'},
       K.el(
@@ -272,7 +284,8 @@ function summary(key, checks, stats, allFlags) {
       K.el(
           'span', {}, K.el('b', {}, K.count(stats.rev, 'Review Check', 'Review Checks')),
           K.info('ovCatRev', true), before ? [' ', pill(before.now.rev, before.rev)] : null),
-      run, K.btn('Fold to Dots', {'data-rail': '0', class: ['btn', 'small', 'crail-fold']}));
+      run, waiting,
+      K.btn('Fold to Dots', {'data-rail': '0', class: ['btn', 'small', 'crail-fold']}));
 }
 
 function sortRow(flagged, allFlags) {

@@ -112,6 +112,44 @@ function checkFigures(table, groups) {
   return out;
 }
 
+// A check's entry in the checks list: `said` the engine's word for it, `found`
+// its flagged URLs and flags, `guess` whether its flags are the AI reader's.
+function entryOf(c, id, said, found, guess) {
+  const urls = found.urls;
+  return {
+    check_id: id,
+    title: c.title,
+    acceptance: c.acceptance,
+    source: c.source,
+    means: c.means,
+    fix: c.fix,
+    type: (said ? said === 'must_fix' : found.fail) ? 'Fix' : 'Review',
+    count: guess ? 0 : urls,
+    aiCount: guess ? urls : 0,
+    flags: guess ? 0 : found.flags,
+    judged: c.pages_judged,
+    share: share(urls, Number(c.pages_judged) || 0),
+    not_checkable: c.not_checkable,
+    needs: c.needs,
+    state: COUNTED_STATE[said] || c.state,
+    why: c.why,
+    guess,
+  };
+}
+
+// The checks whose flags are the AI reader's and that did not run on the
+// crawl (its AI review did not run), as checks list entries. The counted
+// checks leave them out, so the list above never holds them; a category
+// screen names them apart under Not Run.
+function waitingGuesses(data) {
+  const guesses = new Set(Array.isArray(data.guesses) ? data.guesses : []);
+  const guess = countedOf(data) ? (c) => guesses.has(c.check_id) : isGuess;
+  const none = {urls: 0, flags: 0, fail: false};
+  return (data.checks || [])
+      .filter((c) => c.state === 'cant' && guess(c))
+      .map((c) => entryOf(c, c.check_id, undefined, none, true));
+}
+
 // The checks list of an open crawl: one entry per check with flagged URLs
 // (or that ran without flags), Fix before Review, then most URLs first.
 // With the engine's counted checks, the list holds exactly those (an alias
@@ -137,29 +175,10 @@ function checksList(data, groups) {
     const guess = counted ? guesses.has(c.check_id) : isGuess(c);
     if (counted && said === undefined && !guess) continue;
     const found = figures.get(id) || none;
-    const urls = found.urls;
-    if (guess && !urls) continue;
+    if (guess && !found.urls) continue;
     // A primary's own row wins over its aliases'.
     if (byId.has(id) && c.check_id !== id) continue;
-    byId.set(id, {
-      check_id: id,
-      title: c.title,
-      acceptance: c.acceptance,
-      source: c.source,
-      means: c.means,
-      fix: c.fix,
-      type: (said ? said === 'must_fix' : found.fail) ? 'Fix' : 'Review',
-      count: guess ? 0 : urls,
-      aiCount: guess ? urls : 0,
-      flags: guess ? 0 : found.flags,
-      judged: c.pages_judged,
-      share: share(urls, Number(c.pages_judged) || 0),
-      not_checkable: c.not_checkable,
-      needs: c.needs,
-      state: COUNTED_STATE[said] || c.state,
-      why: c.why,
-      guess,
-    });
+    byId.set(id, entryOf(c, id, said, found, guess));
   }
   const list = [...byId.values()];
   list.sort((a, b) => (a.type === b.type ? b.count - a.count : a.type === 'Fix' ? -1 : 1));
@@ -218,9 +237,18 @@ function derive(data, meta) {
     findingsByUrl: table.urlView(byPlace),
     checkUrls: table.urlsBy(byCheckGroups),
     issues: checksList(data, byCheckGroups),
+    aiWaiting: waitingGuesses(data),
   };
 }
 
-Object.assign(
-    base, {indexabilityReason, indexabilityOf, isGuess, share, countedKey, checksList, derive});
+Object.assign(base, {
+  indexabilityReason,
+  indexabilityOf,
+  isGuess,
+  share,
+  countedKey,
+  checksList,
+  waitingGuesses,
+  derive
+});
 })();

@@ -173,3 +173,40 @@ test(
       assert.deepEqual(problems, []);
       await page.close();
     });
+
+test(
+    'the Accessibility screen names the AI review checks that did not run apart from the checks run',
+    {skip}, async () => {
+      const {page, problems} = await openSection('accessibility');
+      const said = await page.evaluate(() => {
+        const data = window.App.data;
+        const guesses = new Set(data.guesses || []);
+        const waiting = data.checks
+                            .filter(
+                                (c) => guesses.has(c.check_id) && c.state === 'cant' &&
+                                    window.ZeltoShell.topicOf(c) === 'accessibility')
+                            .map((c) => c.check_id)
+                            .sort();
+        const stats = window.ZeltoShell.topicStats().accessibility;
+        return {
+          waiting,
+          stats,
+          runs: [...document.querySelectorAll('#grid .tlist .csum .csum-run b')].map(
+              (s) => s.textContent),
+          notRun: [...document.querySelectorAll('#grid .cgroup[data-group="cant"] .ccheck')].map(
+              (r) => r.dataset.check),
+          box: (document.querySelector('#grid .cnotrun') || {}).textContent || '',
+        };
+      });
+      // The demo crawl ran no AI review: its four AI reader checks wait for it.
+      assert.deepEqual(said.waiting, ['AC-043', 'AC-051', 'AC-055', 'AC-061']);
+      const n = (v) => v.toLocaleString('en-US');
+      assert.deepEqual(said.runs, [
+        `${n(said.stats.ran)} / ${n(said.stats.all - said.stats.na)} Checks Run`,
+        '4 AI Review Checks Not Run'
+      ]);
+      for (const id of said.waiting) assert.ok(said.notRun.includes(id), said.notRun.join(', '));
+      assert.match(said.box, /Run AI review/);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
