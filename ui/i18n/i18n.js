@@ -313,7 +313,9 @@ function entry(text) {
 // Sentences the page drew one after another in one text ("2,245 URLs
 // still to fetch. Resume continues it."): each run of them a table holds
 // is translated, the text only when every sentence is.
-const SENTENCE_END = /(?<=[.!?])\s+(?=\S)/;
+// A stop after an abbreviation ("Avg. Depth", "vs. last crawl") ends no
+// sentence.
+const SENTENCE_END = /(?<=[.!?])(?<!\b(?:Avg|vs|e\.g|i\.e|approx)\.)\s+(?=\S)/;
 const MOST_SENTENCES = 12;
 const SENTENCES_PER_ENTRY = 4;
 const MOST_REMEMBERED = 4000;

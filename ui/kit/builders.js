@@ -53,7 +53,9 @@ function tipLabel(key) {
   const title = Array.isArray(tip) ? tip[0] || '' :
       typeof tip === 'string'      ? tip :
                                      tip.title || tip.t || '';
-  return `About${title ? ' ' + title : ''}`;
+  // "More about", not "About": the translator takes the longer template's
+  // words first, so no "{name} Import" takes the tip's title apart.
+  return title ? `More about ${title}` : 'More about this';
 }
 
 // The "i" mark of a tip (a span inside another control), or null.

@@ -19,9 +19,7 @@ const SHADOWS = {
   dark: '0 1px 0 rgba(255,255,255,.03) inset,0 8px 24px rgba(0,0,0,.35)',
   light: '0 1px 2px rgba(28,22,69,.04),0 2px 8px rgba(28,22,69,.05)',
 };
-const ACCENT_TITLE = {
-  theme: 'The look\'s own color'
-};
+const ACCENT_TITLE = Object.assign({theme: 'The look\'s own color'}, themes.ACCENT_NAMES);
 
 let state = themes.load();
 let undoState = null;

@@ -20,15 +20,8 @@ const el = (...a) => K.el(...a);
 const SOUNDS =
     [['', 'No Sound'], ...['Glass', 'Hero', 'Ping', 'Purr', 'Submarine'].map((s) => [s, s])];
 
-const ACCENT_NAMES = {
-  theme: 'Theme default',
-  violet: 'Violet',
-  plum: 'Plum',
-  blue: 'Blue',
-  teal: 'Teal',
-  green: 'Green',
-  graphite: 'Graphite',
-};
+const ACCENT_NAMES =
+    Object.assign({theme: 'Theme default'}, (window.ZeltoThemes || {}).ACCENT_NAMES);
 // Accents closer than this to the look's own colour are left out.
 const ACCENT_NEAR = 80;
 

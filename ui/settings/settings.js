@@ -159,7 +159,7 @@ function row(o) {
     class: 'sinfo',
     'data-snote': key,
     'aria-expanded': String(open),
-    'aria-label': `About ${o.name}`
+    'aria-label': `More about ${o.name}`
   },
                                     'i') :
                                  null;

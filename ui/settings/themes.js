@@ -418,6 +418,16 @@ const ACCENTS = {
   graphite: ['#5C5C66', '#A4A4AE'],
 };
 
+// Each accent's name, as the swatches are labelled.
+const ACCENT_NAMES = {
+  violet: 'Violet',
+  plum: 'Plum',
+  blue: 'Blue',
+  teal: 'Teal',
+  green: 'Green',
+  graphite: 'Graphite',
+};
+
 const STATE = {
   light: {
     fail: '#B4233F',
@@ -545,6 +555,7 @@ function thisComputer() {
 window.ZeltoThemes = {
   T,
   ACCENTS,
+  ACCENT_NAMES,
   STATE,
   DEFAULTS,
   load,

@@ -12,23 +12,26 @@ const K = window.K;
 
 // [variable, element selector, handle class, axis, minimum, maximum,
 //  default (null: the element's natural size), sign of the pointer's travel,
-//  extra handle class, what the handle sizes]
+//  extra handle class, the handle's label]
 const SIZES = [
-  ['--side-w', 'aside.side', 'side-h', 'x', 200, 440, 264, 1, '', 'the sidebar'],
-  ['--crawls-h', '#crawls', 'crawls-h', 'y', 70, 900, null, -1, '', 'the crawls list'],
-  ['--tlist-w', '.tlist', 'tlist-h', 'x', 220, 640, 300, 1, '', 'the list of checks'],
+  ['--side-w', 'aside.side', 'side-h', 'x', 200, 440, 264, 1, '', 'Size of the sidebar'],
+  ['--crawls-h', '#crawls', 'crawls-h', 'y', 70, 900, null, -1, '', 'Size of the crawls list'],
+  ['--tlist-w', '.tlist', 'tlist-h', 'x', 220, 640, 300, 1, '', 'Size of the list of checks'],
   [
     '--detail-w', '.work > #detail, .work.shell .detail', 'detail-h', 'x', 280, 900, 460, -1,
-    'edge-l', 'the detail pane'
+    'edge-l', 'Size of the detail pane'
   ],
   [
     '--detail-h', '.work > #detail, .work.shell .detail', 'detail-v', 'y', 160, 800, 340, -1, '',
-    'the detail pane'
+    'Size of the detail pane'
   ],
-  ['--kpane-w', '.kpane', 'kpane-h', 'x', 240, 560, 300, 1, '', 'the tool\'s side pane'],
-  ['--snav-w', '#ssheet .snav', 'snav-h', 'x', 150, 320, 210, 1, '', 'the Settings sections'],
+  ['--kpane-w', '.kpane', 'kpane-h', 'x', 240, 560, 300, 1, '', 'Size of the tool\'s side pane'],
+  [
+    '--snav-w', '#ssheet .snav', 'snav-h', 'x', 150, 320, 210, 1, '',
+    'Size of the Settings sections'
+  ],
 ].map(([name, selector, cls, axis, min, max, fallback, sign, extra,
-        what]) => ({name, selector, cls, axis, min, max, fallback, sign, extra, what}));
+        label]) => ({name, selector, cls, axis, min, max, fallback, sign, extra, label}));
 
 const KEY_PREFIX = 'zelto-size-';
 const HINT = 'Drag to resize, double-click to reset';
@@ -152,7 +155,7 @@ function makeHandle(size, element) {
     role: 'separator',
     tabindex: '0',
     'aria-orientation': size.axis === 'x' ? 'vertical' : 'horizontal',
-    'aria-label': `Size of ${size.what}`,
+    'aria-label': size.label,
     on: {
       pointerdown: (ev) => startDrag(ev, size, handle),
       dblclick: (ev) => {

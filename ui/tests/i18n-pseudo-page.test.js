@@ -56,6 +56,7 @@ async function untranslated(page, held = []) {
     const kept = new Set(held);
     const lower = held.map((h) => h.toLowerCase());
     const STAND_IN = /no fixture for /;  // the test's stand-in answering a command it was not given
+    const ATTRS = ['aria-label', 'title', 'placeholder'];
     const out = [];
     const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
     for (let n = walker.nextNode(); n; n = walker.nextNode()) {
@@ -75,6 +76,19 @@ async function untranslated(page, held = []) {
       }
       if (kept.has(t) || res.some((r) => r.test(t))) continue;
       out.push(t);
+    }
+    // The labels a screen reader says and the tips a pointer shows, of
+    // every element drawn.
+    for (const el of document.body.querySelectorAll('[aria-label],[title],[placeholder]')) {
+      if (el.closest('script,style,[hidden],svg,code,kbd,[translate="no"]')) continue;
+      const box = el.getBoundingClientRect();
+      if (!box.width || !box.height) continue;
+      for (const attr of ATTRS) {
+        const t = (el.getAttribute(attr) || '').replace(/\s+/g, ' ').trim();
+        if (!t || t.includes('[') || STAND_IN.test(t)) continue;
+        if (kept.has(t) || res.some((r) => r.test(t))) continue;
+        out.push(`${attr}: ${t}`);
+      }
     }
     return [...new Set(out)];
   }, {data: DATA.map((r) => ({source: r.source, flags: r.flags})), held});

@@ -134,8 +134,8 @@ test('a note opens with its i and stays open across redraws', {skip}, async () =
       label: row.querySelector('.sinfo').getAttribute('aria-label')
     };
   });
-  assert.deepEqual(await how(), {hidden: true, label: 'About Notify When a Crawl Ends'});
-  await page.click('#s-panes [aria-label="About Notify When a Crawl Ends"]');
+  assert.deepEqual(await how(), {hidden: true, label: 'More about Notify When a Crawl Ends'});
+  await page.click('#s-panes [aria-label="More about Notify When a Crawl Ends"]');
   assert.equal((await how()).hidden, false);
   await page.click('#s-notify');  // a switch redraws the section
   assert.equal(await page.evaluate(() => localStorage.getItem('zelto-notify')), 'off');

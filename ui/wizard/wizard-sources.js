@@ -343,6 +343,14 @@ function logRow(w) {
       el('div', {class: 'wzqb'}, actions), 'wz-log');
 }
 
+// A source's button as a screen reader names it: what it does, to which
+// source, one sentence for each action.
+function actionLabel(action, name) {
+  if (action === 'Manage…') return `Manage ${name}`;
+  if (action === 'Choose Properties…') return `Choose the Properties of ${name}`;
+  return `Connect ${name}`;
+}
+
 // The block "Data Sources" of the checks step.
 function block(w) {
   const S = w.state();
@@ -363,7 +371,7 @@ function block(w) {
            el('button', {
              type: 'button',
              class: 'btn',
-             'aria-label': `${r.action.replace('…', '')} ${r.name}`,
+             'aria-label': actionLabel(r.action, r.name),
              on: {click: () => connect(w, r.key === 'google' ? 'google' : r.key)}
            },
               r.action))));

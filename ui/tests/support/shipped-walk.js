@@ -64,7 +64,8 @@ function written(code) {
   return [...out];
 }
 
-// Visible texts that still show an English source the table translates.
+// Visible texts, labels and tips that still show an English source the
+// table translates.
 async function english(page, translations) {
   return page.evaluate((list) => {
     const translated = new Set(list);
@@ -82,8 +83,37 @@ async function english(page, translations) {
       const tr = window.ZeltoLang.tr(t);
       if (tr && tr !== t) out.add(t);
     }
+    // The labels a screen reader says and the tips a pointer shows.
+    for (const el of document.body.querySelectorAll('[aria-label],[title],[placeholder]')) {
+      if (el.closest('script,style,[hidden],code,kbd,[translate="no"]')) continue;
+      const box = el.getBoundingClientRect();
+      if (!box.width || !box.height) continue;
+      for (const attr of ['aria-label', 'title', 'placeholder']) {
+        const value = el.getAttribute(attr) || '';
+        // What the translator wrote is a translation already.
+        if (window.ZeltoLang.sourceAttr(el, attr) !== value) continue;
+        const t = value.replace(/\s+/g, ' ').trim();
+        if (!t || number.test(t) || translated.has(t)) continue;
+        const tr = window.ZeltoLang.tr(t);
+        if (tr && tr !== t) out.add(`${attr}: ${t}`);
+      }
+    }
     return [...out];
   }, translations);
+}
+
+// The "i" marks of tips whose label is not the language's "More about
+// {name}": a shorter template ("{name} Import") taking the tip's title
+// apart, or the label left in English.
+async function strayInfoLabels(page, template) {
+  return page.evaluate((t) => {
+    const escaped = t.replace(/[.*+?^${}()|[\]\\]/g, '\\$&').replace('\\{name\\}', '.+');
+    const whole = new RegExp(`^${escaped}$`);
+    return [...document.querySelectorAll('.kinfo[aria-label]')]
+        .filter((el) => !el.closest('[hidden]') && el.getBoundingClientRect().width)
+        .map((el) => el.getAttribute('aria-label'))
+        .filter((label) => !whole.test(label));
+  }, template);
 }
 
 // Controls and heads whose text runs past their box.
@@ -183,12 +213,16 @@ function walkShipped(share, of, width) {
         {skip}, async () => {
           const {page, problems} = await ready(code);
           const translations = written(code);
+          const table = JSON.parse(fs.readFileSync(path.join(LANG, `${code}.json`), 'utf8'));
           const left = {};
           const over = {};
           await page.setViewportSize(size);
           for (const [name, how] of Object.entries(WALKED)) {
             await showScreen(page, how);
-            const rest = await english(page, translations);
+            const rest = [
+              ...await english(page, translations),
+              ...await strayInfoLabels(page, table['More about {name}'])
+            ];
             if (rest.length) left[`${name} ${width}`] = rest;
             const past = [
               ...(LONGEST.includes(code) ? await overflowing(page) : []), ...await cutLists(page)
