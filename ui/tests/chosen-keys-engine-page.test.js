@@ -23,7 +23,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const {WAIT_MS} = require('./support/browser');
-const {focused} = require('./support/keys');
+const {focused, ringOf} = require('./support/keys');
 const {crawlFromQueue, crawlToEnd, endedOnOverview, loopbackWindow, html} =
     require('./support/loopback-window');
 const {settled} = require('./support/settle');
@@ -90,6 +90,8 @@ async function chooseInSwitcher(page, run, name) {
   await page.waitForFunction(() => document.getElementById('swpop').hidden);
   assert.match(await focused(page), /^the (heading|content)$/, 'as the screen is shown');
   await settled(page);
+  const ring = await ringOf(page);
+  assert.ok(ring.drawn, `no ring on ${ring.what}`);
   return focused(page);
 }
 

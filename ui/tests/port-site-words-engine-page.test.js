@@ -18,6 +18,7 @@ const assert = require('node:assert/strict');
 const {WAIT_MS} = require('./support/browser');
 const {crawlFromQueue, loopbackWindow, html} = require('./support/loopback-window');
 const {answerQuestions, questionsAsked} = require('./support/questions');
+const {ringOf} = require('./support/keys');
 const {settled} = require('./support/settle');
 
 const PAGES = 6;
@@ -254,22 +255,13 @@ test(
     'where a key put the keyboard, the element shows its ring', {skip: site.skip, timeout: 120000},
     async () => {
       const {page, problems} = await site.open();
-      const ring = () => page.evaluate(() => {
-        const el = document.activeElement;
-        const style = getComputedStyle(el);
-        return {
-          on: el !== document.body,
-          what: `${el.tagName} ${el.textContent.trim().slice(0, 40)}`,
-          drawn: style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) > 0,
-        };
-      });
       // Settings opened by Ctrl+, has the keyboard on its section, ringed.
       await page.keyboard.press('Control+,');
       await page.waitForFunction(
           () => document.querySelector('#sm.on') &&
               document.getElementById('sm').contains(document.activeElement));
       await settled(page);
-      const keyed = await ring();
+      const keyed = await ringOf(page);
       assert.ok(keyed.on, 'Settings has the keyboard');
       assert.ok(keyed.drawn, `no ring on ${keyed.what}`);
       // A press of the pointer puts the page back to the web view's own rule.

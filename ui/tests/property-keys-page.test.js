@@ -11,6 +11,7 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 const {browserForTests} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
+const {ringOf} = require('./support/keys');
 const {settled} = require('./support/settle');
 const {shootSizes, KEYBOARD_SIZES} = require('./support/shots');
 
@@ -74,6 +75,11 @@ test(
       await page.keyboard.press('Enter');
       await page.waitForSelector('.kdlg');
       assert.equal(await page.textContent('.kdlg h2'), `Delete ${ADDRESS}?`);
+      // The question opens on Cancel, ringed.
+      await page.waitForFunction(
+          () => document.activeElement && document.activeElement.matches('.kdlg [data-kclose]'));
+      const ring = await ringOf(page);
+      assert.ok(ring.drawn, `no ring on ${ring.what}`);
       await page.click('.kdlg [data-kclose]');
       await page.waitForFunction(() => !document.querySelector('.kdlg'));
       await page.waitForFunction(

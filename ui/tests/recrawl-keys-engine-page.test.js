@@ -13,6 +13,7 @@ const fs = require('node:fs');
 const {openBrowser, CHROMIUM} = require('./support/browser');
 const {answerWith, missing} = require('./support/engine-host');
 const {sharedHost} = require('./support/shared-crawl');
+const {ringOf} = require('./support/keys');
 const {settled} = require('./support/settle');
 const {answerQuestions, questionsAsked} = require('./support/questions');
 
@@ -72,6 +73,8 @@ test(
       await reCrawlByKeys(page);
       assert.match(await page.textContent('.wzsteps [aria-current=step]'), /Review/);
       assert.equal(await active(page), 'wz-steph', 'the keyboard is on the step\'s heading');
+      const ring = await ringOf(page);
+      assert.ok(ring.drawn, `no ring on ${ring.what}`);
       assert.equal(await speed(page), OWN_SPEED);
       // Enter on the heading does nothing.
       await page.keyboard.press('Enter');

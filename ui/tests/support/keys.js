@@ -65,8 +65,23 @@ async function pressUntil(page, key, sel, rootSel) {
   assert.fail(`${MAX_PRESSES} presses of ${key} never reached ${sel}: ${passed.join(' › ')}`);
 }
 
+// The focused element and whether a ring is drawn round it, as a person
+// at the keyboard sees where it went.
+function ringOf(page) {
+  return page.evaluate(() => {
+    const el = document.activeElement;
+    const style = getComputedStyle(el);
+    return {
+      on: el !== document.body,
+      what: `${el.tagName} ${(el.textContent || '').trim().slice(0, 40)}`,
+      drawn: style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) > 0,
+    };
+  });
+}
+
 module.exports = {
   focused,
+  ringOf,
   focusOf,
   tabAround,
   pressUntil
