@@ -860,7 +860,7 @@ function drawCategory(grid) {
   const f = pageFacts(App.run, () => {
     if (App.section === key && FACT_SCREENS[key]) window.drawAll();
   });
-  const open = App.issue ? (App.issues || []).find((c) => c.check_id === App.issue) : null;
+  const open = App.issue ? listedCheck(App.issue) : null;
   // A topic with views of its own (ZeltoIntl) shows the chosen one; its
   // "pages" view is the page table below, with the view switch.
   const intl = window.ZeltoIntl && window.ZeltoIntl.has(key) ? window.ZeltoIntl : null;
@@ -901,6 +901,13 @@ function drawCategory(grid) {
   wireScreen(grid, key);
   if (own) intl.wire(grid, key, f || {});
   return true;
+}
+
+// The check of a category screen's list by its id: a counted one, or one
+// of the AI reader's that did not run.
+function listedCheck(id) {
+  return (App.issues || []).find((c) => c.check_id === id) ||
+      (App.aiWaiting || []).find((c) => c.check_id === id) || null;
 }
 
 // Check rows open and close the check's page; need buttons act.

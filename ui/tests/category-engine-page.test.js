@@ -207,6 +207,12 @@ test(
       ]);
       for (const id of said.waiting) assert.ok(said.notRun.includes(id), said.notRun.join(', '));
       assert.match(said.box, /Run AI review/);
+      // Each opens its own page, which says why it did not run.
+      await page.click('#grid [data-fold-group="cant"]');
+      await page.click('#grid .ccheck[data-check="AC-043"]');
+      await page.waitForSelector('#grid .cpage[data-open-check="AC-043"]');
+      assert.match(
+          await page.textContent('#grid .cpage[data-open-check="AC-043"]'), /AI review|Ollama/);
       assert.deepEqual(problems, []);
       await page.close();
     });
