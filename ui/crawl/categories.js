@@ -709,6 +709,12 @@ function checkHead(c) {
   const [label, tone] = SEVERITY[g] || SEVERITY.none;
   const flagged = Number(c.count || c.aiCount) || 0;
   const judged = Number(c.judged) || ((App.data && App.data.pages) || []).filter(isHtml200).length;
+  // A check that did not run checked no URL: its tag says so, with no figures.
+  const figures = g === 'cant' || g === 'render' ?
+      null :
+      K.el(
+          'span', {title: `${K.n(flagged)} URLs flagged, ${K.n(judged)} URLs checked`},
+          K.el('b', {}, `${K.n(flagged)} / ${K.n(judged)}`), ' URLs flagged / checked');
   const switches = window.ZeltoSwitches;
   const sw = switches && !c.guess ? switches.button(c) : null;
   const verify = window.ZeltoVerify && !c.guess ? window.ZeltoVerify.button(c) : null;
@@ -727,11 +733,8 @@ function checkHead(c) {
               },
               '×')),
       K.el(
-          'p', {class: 'chead-f'}, K.tag(label, tone), ' ',
-          K.el(
-              'span', {title: `${K.n(flagged)} URLs flagged, ${K.n(judged)} URLs checked`},
-              K.el('b', {}, `${K.n(flagged)} / ${K.n(judged)}`), ' URLs flagged / checked'),
-          ' ', K.checkLink(c.check_id, {text: true}), ' ', verify, ' ', sw));
+          'p', {class: 'chead-f'}, K.tag(label, tone), ' ', figures, ' ',
+          K.checkLink(c.check_id, {text: true}), ' ', verify, ' ', sw));
 }
 
 function ruleBox(c) {

@@ -211,8 +211,12 @@ test(
       await page.click('#grid [data-fold-group="cant"]');
       await page.click('#grid .ccheck[data-check="AC-043"]');
       await page.waitForSelector('#grid .cpage[data-open-check="AC-043"]');
-      assert.match(
-          await page.textContent('#grid .cpage[data-open-check="AC-043"]'), /AI review|Ollama/);
+      const opened = await page.textContent('#grid .cpage[data-open-check="AC-043"]');
+      assert.match(opened, /AI review|Ollama/);
+      // It checked no URL, and its head gives no figures of URLs checked.
+      assert.doesNotMatch(
+          await page.textContent('#grid .cpage[data-open-check="AC-043"] .chead-f'),
+          /URLs flagged \/ checked/);
       assert.deepEqual(problems, []);
       await page.close();
     });
