@@ -112,6 +112,14 @@ function checkFigures(table, groups) {
   return out;
 }
 
+// Whether a check of the crawl is the AI reader's: by the engine's list
+// where it counted the checks, else by the check's own needs.
+function guessTest(data) {
+  if (!countedOf(data)) return isGuess;
+  const guesses = new Set(Array.isArray(data.guesses) ? data.guesses : []);
+  return (c) => guesses.has(c.check_id);
+}
+
 // A check's entry in the checks list: `said` the engine's word for it, `found`
 // its flagged URLs and flags, `guess` whether its flags are the AI reader's.
 function entryOf(c, id, said, found, guess) {
@@ -142,8 +150,7 @@ function entryOf(c, id, said, found, guess) {
 // checks leave them out, so the list above never holds them; a category
 // screen names them apart under Not Run.
 function waitingGuesses(data) {
-  const guesses = new Set(Array.isArray(data.guesses) ? data.guesses : []);
-  const guess = countedOf(data) ? (c) => guesses.has(c.check_id) : isGuess;
+  const guess = guessTest(data);
   const none = {urls: 0, flags: 0, fail: false};
   return (data.checks || [])
       .filter((c) => c.state === 'cant' && guess(c))
@@ -159,7 +166,7 @@ function waitingGuesses(data) {
 // derive has them already.
 function checksList(data, groups) {
   const counted = countedOf(data);
-  const guesses = new Set(Array.isArray(data.guesses) ? data.guesses : []);
+  const isGuessOf = guessTest(data);
   const key = countedKey(data);
   const table = window.K.findingTable(data.findings, data.pages);
   if (!groups) {
@@ -172,7 +179,7 @@ function checksList(data, groups) {
   for (const c of data.checks || []) {
     const id = key(c.check_id);
     const said = counted ? counted[id] : undefined;
-    const guess = counted ? guesses.has(c.check_id) : isGuess(c);
+    const guess = isGuessOf(c);
     if (counted && said === undefined && !guess) continue;
     const found = figures.get(id) || none;
     if (guess && !found.urls) continue;

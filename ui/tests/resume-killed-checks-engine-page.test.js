@@ -18,6 +18,7 @@ const {spawn, spawnSync} = require('node:child_process');
 const {openBrowser, CHROMIUM} = require('./support/browser');
 const {ROOT, BRIDGE, engineFolders, runEngine, nextSecond} = require('./support/engine-run');
 const {hostFor, answerWith, missing} = require('./support/engine-host');
+const {within, processGroups} = require('./support/killed-jobs');
 const {settled} = require('./support/settle');
 const {shoot} = require('./support/shots');
 
@@ -36,7 +37,7 @@ let browser;
 let folders;
 let host;
 let shop;
-const started = new Set();
+const jobs = processGroups();
 
 const PAGE = (title, body) => `<!doctype html><html lang="en"><head>${
     title ? `<title>${title}</title>` : ''}<meta name="description" content="Tea of the shop, ${
@@ -60,18 +61,6 @@ function startShop() {
 
 function shopStart() { return `http://127.0.0.1:${shop.address().port}/`; }
 
-function within(promise, what) {
-  let timer;
-  return Promise
-      .race([
-        promise, new Promise((_, reject) => {
-          timer = setTimeout(
-              () => reject(new Error(`${what} did not come within ${CRAWL_MS} ms`)), CRAWL_MS);
-        })
-      ])
-      .finally(() => clearTimeout(timer));
-}
-
 // A crawl run to its end by the engine host: its run.
 async function crawlToEnd(words) {
   await nextSecond();
@@ -84,26 +73,17 @@ async function crawlToEnd(words) {
 // The resume of `run` past its limit, in a process group of its own,
 // killed as its checks print their first progress line: its output.
 async function resumeKilledInChecks(run) {
-  const child = spawn(
-      BRIDGE, ['resume', run, '--changes', JSON.stringify({max: 0})],
-      {env: folders.env, detached: true, stdio: ['ignore', 'pipe', 'pipe']});
-  started.add(child.pid);
-  let text = '';
+  const {child, ended, text} =
+      jobs.start(BRIDGE, ['resume', run, '--changes', JSON.stringify({max: 0})], folders.env);
   let killed = false;
-  const ended = new Promise((resolve) => child.on('close', () => {
-    started.delete(child.pid);
-    resolve();
-  }));
-  child.stderr.on('data', (d) => (text += d));
-  child.stdout.on('data', (d) => {
-    text += d;
-    if (killed || !/^@CHK\t/m.test(text)) return;
+  child.stdout.on('data', () => {
+    if (killed || !/^@CHK\t/m.test(text())) return;
     killed = true;
     process.kill(-child.pid, 'SIGKILL');
   });
-  await within(ended, 'the end of the killed resume');
-  assert.ok(killed, `the resume ended before its checks said a word: ${text}`);
-  return text;
+  await within(ended, 'the end of the killed resume', CRAWL_MS);
+  assert.ok(killed, `the resume ended before its checks said a word: ${text()}`);
+  return text();
 }
 
 // A tool's answer through the official MCP client.
@@ -112,13 +92,12 @@ function callTool(tool, args) {
     const child = spawn(
         process.execPath, [CALL_TOOL, BRIDGE, tool, JSON.stringify(args)],
         {env: folders.env, cwd: folders.dir, stdio: ['ignore', 'pipe', 'pipe']});
-    started.add(child.pid);
+    jobs.track(child);
     let out = '';
     let err = '';
     child.stdout.on('data', (d) => (out += d));
     child.stderr.on('data', (d) => (err += d));
     child.on('close', (status) => {
-      started.delete(child.pid);
       resolve(status === 0 ? JSON.parse(out) : {error: err});
     });
   });
@@ -169,17 +148,7 @@ test.before(async () => {
 });
 
 test.after(async () => {
-  for (const pid of started) {
-    try {
-      process.kill(-pid, 'SIGKILL');
-    } catch (e) {
-      try {
-        process.kill(pid, 'SIGKILL');
-      } catch (e2) {
-        // already gone
-      }
-    }
-  }
+  jobs.killAll();
   if (browser) await browser.close();
   if (shop) shop.close();
   if (folders) folders.done();

@@ -39,12 +39,18 @@ function processGroups() {
     const ended = new Promise((resolve) => child.on('close', () => resolve(text)));
     return {child, ended, text: () => text};
   };
+  // A child followed by track() may have no group of its own: then the
+  // child itself is killed.
   const killAll = () => {
     for (const pid of started) {
       try {
         process.kill(-pid, 'SIGKILL');
       } catch (e) {
-        // already gone
+        try {
+          process.kill(pid, 'SIGKILL');
+        } catch (e2) {
+          // already gone
+        }
       }
     }
   };
