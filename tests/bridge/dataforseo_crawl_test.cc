@@ -3,12 +3,17 @@
 // service's stand-in answering every endpoint as DataForSEO documents it:
 // the site's kept prompts are answered first, then every other section is
 // asked, each with its rows, within the $1.00 cap, and the run's summary
-// line counts the key pages and the spend.
+// line counts the key pages and the spend. The searches the site tracks
+// (saved as the Property screen's Tracked Searches dialog saves them) are
+// asked with the AI Overview by the crawl and by a re-read of its sources,
+// priced in New Crawl's estimate, and judged by CO-047; the terminal says
+// what DataForSEO cost against the cap, and when the cap kept calls back.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <regex>
 
 #include "connected_sources.h"
 #include "dfs_standin.h"
@@ -23,6 +28,7 @@ using Json = nlohmann::json;
 
 constexpr const char* CHATGPT = "ai_optimization/chat_gpt/llm_responses/live";
 constexpr const char* PERPLEXITY = "ai_optimization/perplexity/llm_responses/live";
+constexpr const char* ADVANCED = "serp/google/organic/live/advanced";
 constexpr const char* PAGE_TEXT =
     " of our shop tells how each pair of walking shoes is stitched by hand near the river.";
 
@@ -38,6 +44,30 @@ void serve_shop(testkit::FixtureServer& server) {
         testkit::Answer::html("<title>Page " + std::to_string(i) + "</title><p>Page " +
                               std::to_string(i) + PAGE_TEXT + "</p><a href='/'>home</a>"));
   }
+}
+
+// The searches of the AI Overview calls so far, in the order asked.
+std::vector<std::string> overview_searches(const dataforseo::testing::DfsStandIn& dfs) {
+  std::vector<std::string> out;
+  for (const auto& c : dfs.log()) {
+    if (dataforseo::testing::DfsStandIn::path_of(c.target) != ADVANCED) continue;
+    const Json task = Json::parse(c.body)[0];
+    if (task.contains("load_async_ai_overview")) out.push_back(task.value("keyword", ""));
+  }
+  return out;
+}
+
+// The one crawl of the engine's runs folder.
+std::string only_run(Engine& engine) {
+  std::string run;
+  for (const Json& site : Json::parse(engine.run({"sites"}).out))
+    for (const Json& c : site["crawls"]) run = c.value("run", std::string());
+  return run;
+}
+
+std::string setting(sql::Db& db, const char* key) {
+  auto row = db.query_one("SELECT value FROM settings WHERE key=?", {std::string(key)});
+  return row ? (*row)[0].as_text() : "";
 }
 
 TEST(DataForSeoCrawl, TheTerminalsCrawlAsksTheAnswersFirstThenEverySection) {
@@ -79,9 +109,7 @@ TEST(DataForSeoCrawl, TheTerminalsCrawlAsksTheAnswersFirstThenEverySection) {
                                                {"serp/google/organic/live/advanced", 1},
                                                {"business_data/google/my_business_info/live", 1}}));
 
-  std::string run;
-  for (const Json& site : Json::parse(engine.run({"sites"}).out))
-    for (const Json& c : site["crawls"]) run = c.value("run", std::string());
+  const std::string run = only_run(engine);
   ASSERT_FALSE(run.empty());
   sql::Db db(engine.runs() / run / "crawl.sqlite", {.read_only = true, .create = false});
   std::map<std::string, std::int64_t> kinds;
@@ -105,6 +133,121 @@ TEST(DataForSeoCrawl, TheTerminalsCrawlAsksTheAnswersFirstThenEverySection) {
   std::string counted;
   for (const auto& [kind, n] : kinds) counted += " " + kind + "=" + std::to_string(n);
   std::printf("DataForSEO rows by kind:%s; %s\n", counted.c_str(), line.c_str());
+  EXPECT_NE(said.out.find("\nDataForSEO: $0.30 spent of your $1.00 cap\n"), std::string::npos)
+      << said.out;
+}
+
+TEST(DataForSeoCrawl, TheTrackedSearchesAreAskedPricedAndJudged) {
+  testkit::FixtureServer server;
+  serve_shop(server);
+  Engine engine;
+  loopback_only(engine);
+  engine.env()["ZELTO_LIGHTHOUSE"] = "off";
+  dataforseo::testing::DfsStandIn dfs;
+  dfs.answer_as_documented(server.url("/"));
+  engine.env()["ZELTO_ENDPOINT_DATAFORSEO"] = dfs.server.origin() + "/v3";
+  setenv("ZELTO_DATA", engine.data().c_str(), 1);
+  setenv("ZELTO_SECRETS_FILE", "1", 1);
+  engine.env()["ZELTO_SECRETS_FILE"] = "1";
+  ASSERT_TRUE(secrets::secret_set("zelto-dataforseo", "login@example.com:secret", "DataForSEO"));
+  // The property as the window names it: "host:port".
+  const std::string site = server.url("/").substr(7, server.url("/").size() - 8);
+  Answer kept = engine.run({"tracked", "put", site},
+                           R"({"queries": ["Walking Shoes", "hand stitched shoes"]})");
+  ASSERT_EQ(kept.status, 0) << kept.err;
+
+  // New Crawl's estimate prices the searches: three askings each.
+  Answer priced = engine.run({"dataforseo", "estimate", site}, R"({"cap": 1})");
+  ASSERT_EQ(priced.status, 0) << priced.err;
+  const Json estimate = Json::parse(priced.out)["estimate"];
+  Json overview;
+  for (const Json& row : estimate["rows"])
+    if (row["kind"] == "ai-overview") overview = row;
+  ASSERT_TRUE(overview.is_object()) << priced.out;
+  EXPECT_EQ(overview["label"], "Google searches with the AI Overview, 3 per tracked search");
+  EXPECT_EQ(overview["calls"], 6);
+
+  const fs::path zelto = fs::path(ZELTO_ENGINE_DIR) / ".." / "bin" / "zelto";
+  auto env = engine.env();
+  env["COLUMNS"] = "400";
+  JobProcess terminal({"crawl", server.url("/"), "--rps", "3", "--", "--dataforseo", "1"}, env, "",
+                      zelto.string());
+  Answer said = terminal.finish(600s);
+  ASSERT_EQ(said.status, 0) << said.out << said.err;
+  const std::vector<std::string> each = {"walking shoes",       "walking shoes",
+                                         "walking shoes",       "hand stitched shoes",
+                                         "hand stitched shoes", "hand stitched shoes"};
+  EXPECT_EQ(overview_searches(dfs), each);
+
+  const std::string run = only_run(engine);
+  ASSERT_FALSE(run.empty());
+  {
+    sql::Db db(engine.runs() / run / "crawl.sqlite", {.read_only = true, .create = false});
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM source_rows WHERE source='dataforseo' AND "
+                        "kind='ai_overview'")
+                  .as_int(),
+              6);
+    EXPECT_NE(
+        setting(db, "source_dataforseo").find(", 2 tracked searches x 3 with the AI Overview"),
+        std::string::npos)
+        << setting(db, "source_dataforseo");
+    auto co047 = db.query_one(
+        "SELECT state, pages_judged, findings FROM checks_run WHERE check_id='CO-047'");
+    ASSERT_TRUE(co047.has_value());
+    EXPECT_EQ((*co047)[1].as_int(), 2) << "both searches judged; " << (*co047)[0].as_text();
+    EXPECT_EQ((*co047)[2].as_int(), 2) << "one finding a search";
+  }
+  EXPECT_FALSE(fs::exists(engine.runs() / run / "dataforseo-searches.json"))
+      << "the list handed to the source is removed after it";
+
+  // The window's re-read of the crawl's sources asks them again.
+  Answer again = engine.start({"recheck", run, "--dataforseo", "1"})->finish(600s);
+  ASSERT_EQ(again.status, 0) << again.out << again.err;
+  EXPECT_EQ(overview_searches(dfs).size(), 12u);
+  sql::Db db(engine.runs() / run / "crawl.sqlite", {.read_only = true, .create = false});
+  EXPECT_NE(setting(db, "source_dataforseo").find(", 2 tracked searches x 3 with the AI Overview"),
+            std::string::npos)
+      << setting(db, "source_dataforseo");
+  EXPECT_EQ(db.scalar("SELECT pages_judged FROM checks_run WHERE check_id='CO-047'").as_int(), 2);
+}
+
+// A cap below what the run would cost: the terminal says what was spent,
+// that the cap was reached and how many calls it kept back.
+TEST(DataForSeoCrawl, TheTerminalSaysTheCapWasReached) {
+  testkit::FixtureServer server;
+  serve_shop(server);
+  Engine engine;
+  loopback_only(engine);
+  engine.env()["ZELTO_LIGHTHOUSE"] = "off";
+  dataforseo::testing::DfsStandIn dfs;
+  dfs.answer_as_documented(server.url("/"));
+  engine.env()["ZELTO_ENDPOINT_DATAFORSEO"] = dfs.server.origin() + "/v3";
+  setenv("ZELTO_DATA", engine.data().c_str(), 1);
+  setenv("ZELTO_SECRETS_FILE", "1", 1);
+  engine.env()["ZELTO_SECRETS_FILE"] = "1";
+  ASSERT_TRUE(secrets::secret_set("zelto-dataforseo", "login@example.com:secret", "DataForSEO"));
+
+  const fs::path zelto = fs::path(ZELTO_ENGINE_DIR) / ".." / "bin" / "zelto";
+  auto env = engine.env();
+  env["COLUMNS"] = "400";
+  JobProcess terminal({"crawl", server.url("/"), "--rps", "3", "--", "--dataforseo", "0.05"}, env,
+                      "", zelto.string());
+  Answer said = terminal.finish(600s);
+  ASSERT_EQ(said.status, 0) << said.out << said.err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(
+      said.out, m,
+      std::regex(R"(\nDataForSEO: \$0\.0\d spent of your \$0\.05 cap; the cap was reached, so )"
+                 R"((\d+) calls were not asked\n)")))
+      << said.out;
+  const std::string run = only_run(engine);
+  sql::Db db(engine.runs() / run / "crawl.sqlite", {.read_only = true, .create = false});
+  EXPECT_EQ(std::stoll(m[1]),
+            db.scalar("SELECT count(*) FROM source_rows WHERE source='dataforseo' AND "
+                      "coalesce(json_extract(data, '$.failed'), json_extract(data, '$.error'), '') "
+                      "LIKE 'not asked:%'")
+                .as_int());
+  EXPECT_GT(std::stoll(m[1]), 0);
 }
 
 }  // namespace

@@ -107,6 +107,72 @@ TEST(Slots, AnswersEveryFieldItsCallersRead) {
   EXPECT_TRUE(s["critical"].is_boolean());
 }
 
+// The room a crawl slot is weighed against is the one the window's memory
+// check reads: inside a memory limit of the host's control groups (a tree
+// planted in the test's folder), what the tightest limit leaves and the
+// limit itself, never the computer's whole memory. Inside a 1,000 MB group
+// the answer said 13,423 MB free.
+TEST(Slots, WeighTheRoomOfTheHostsMemoryGroups) {
+  struct Case {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> files;
+    long long free_mb, total_mb;
+    bool critical;
+  };
+  const std::string meminfo = "MemTotal: 16000000 kB\nMemAvailable: 8000000 kB\n";
+  const std::string v2 = "0::/user.slice/app.scope\n";
+  const std::vector<Case> cases = {
+      {"a v2 group of 1,000 MB",
+       {{"proc/meminfo", meminfo},
+        {"proc/self/cgroup", v2},
+        {"cgroup/user.slice/app.scope/memory.max", "1048576000\n"},
+        {"cgroup/user.slice/app.scope/memory.current", "314572800\n"}},
+       700,
+       1000,
+       false},
+      {"a v1 memory controller of 2,500 MB",
+       {{"proc/meminfo", meminfo},
+        {"proc/self/cgroup", "4:memory:/limited\n0::/\n"},
+        {"cgroup/memory/limited/memory.limit_in_bytes", "2621440000\n"},
+        {"cgroup/memory/limited/memory.usage_in_bytes", "524288000\n"}},
+       2000,
+       2500,
+       false},
+      {"a full group",
+       {{"proc/meminfo", meminfo},
+        {"proc/self/cgroup", v2},
+        {"cgroup/user.slice/memory.max", "1048576000\n"},
+        {"cgroup/user.slice/memory.current", "1048576000\n"}},
+       0,
+       1000,
+       true},
+      {"a group with no limit",
+       {{"proc/meminfo", meminfo},
+        {"proc/self/cgroup", v2},
+        {"cgroup/user.slice/app.scope/memory.max", "max\n"},
+        {"cgroup/user.slice/app.scope/memory.current", "314572800\n"}},
+       7812,
+       15625,
+       false},
+  };
+  Engine engine;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path tree = engine.root() / "system" / c.name;
+    for (const auto& [file, text] : c.files) {
+      fs::create_directories((tree / file).parent_path());
+      std::ofstream(tree / file, std::ios::binary) << text;
+    }
+    engine.env()["ZELTO_PROC_ROOT"] = (tree / "proc").string();
+    engine.env()["ZELTO_CGROUP_ROOT"] = (tree / "cgroup").string();
+    json s = answer_json(engine.run({"slots", "get"}));
+    EXPECT_EQ(s["free_mb"], c.free_mb);
+    EXPECT_EQ(s["total_mb"], c.total_mb);
+    EXPECT_EQ(s["critical"], c.critical);
+    EXPECT_EQ(s["reserve_mb"], std::max<long long>(1024, c.total_mb / 10));
+  }
+}
+
 TEST(Slots, RemembersTheCrawlsAtOnceSettingForCallersThatPassNone) {
   Engine engine;
   EXPECT_EQ(answer_json(engine.run({"slots", "get", "3"}))["at_once"], 3);

@@ -149,15 +149,12 @@ std::string run_one(Job& job, const SourceRead& s) {
   std::vector<std::string> words = {(app_dir() / "bridge").string(), "-m", "zelto_sources",
                                     job.run_dir().string(), s.word};
   words.insert(words.end(), s.options.begin(), s.options.end());
-  // DataForSEO is asked the prompts kept for the site, as a crawl asks it.
-  fs::path prompts;
+  // DataForSEO is asked the prompts and searches kept for the site, as a
+  // crawl asks it.
+  std::optional<DataforseoInputs> inputs;
   if (s.word == "dataforseo") {
-    try {
-      prompts = write_dataforseo_prompts(job);
-    } catch (const Error& e) {
-      job.tag("@NOTE", {"dataforseo", e.what()});
-    }
-    if (!prompts.empty()) words.insert(words.end(), {"--prompts", prompts.string()});
+    inputs.emplace(job);
+    words.insert(words.end(), inputs->words().begin(), inputs->words().end());
   }
   const char* before = std::getenv("ZELTO_GOOGLE_ACCOUNT");
   std::optional<std::string> kept = before ? std::optional<std::string>(before) : std::nullopt;
@@ -166,8 +163,6 @@ std::string run_one(Job& job, const SourceRead& s) {
   ChildStep step{s.name.c_str(), s.name.c_str(), "sources", what.c_str(), SOURCE_STALL_S, true};
   step.failure_leaves = [&] { return failed_read_leaves(job.run_dir(), s.word); };
   std::string outcome = run_child_step(job, words, step);
-  std::error_code ec;
-  if (!prompts.empty()) fs::remove(prompts, ec);
   if (kept) {
     ::setenv("ZELTO_GOOGLE_ACCOUNT", kept->c_str(), 1);
   } else {

@@ -8,19 +8,20 @@
 // the most the latest crawls on this computer took ("measured", 0 while
 // none of that kind kept it), with a margin, else Zelto's own figure.
 // Every admission of a crawl (the window's queue, the MCP server) reads it
-// here.
+// here. "free_mb" and "total_mb" are the room the window's memory check
+// reads (folders/runs/memory_room.h): inside a memory limit (a container, a
+// unit with MemoryMax=), what the limit leaves and the limit itself.
 // The window passes its Crawls at Once setting; it is remembered in the data
 // folder so callers that pass none (the MCP server) see the same number.
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json.h"
 #include "core/json_parse.h"
+#include "folders/runs/memory_room.h"
 #include "folders/runs/runs.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
@@ -54,17 +55,17 @@ struct Memory {
   std::optional<long long> free_mb, total_mb;
 };
 
+constexpr double MB = 1024.0 * 1024.0;
+
+// The room and the most this host may hold, in MB; a full group's room is
+// 0, and neither is known when the system tells nothing.
 Memory read_memory() {
+  const double total = runs::memory_total();
+  const double room = runs::memory_room();
   Memory m;
-  std::ifstream in("/proc/meminfo");
-  std::string key;
-  long long kb = 0;
-  std::string unit;
-  while (in >> key >> kb) {
-    std::getline(in, unit);
-    if (key == "MemTotal:") m.total_mb = kb / 1024;
-    if (key == "MemAvailable:") m.free_mb = kb / 1024;
-  }
+  if (total <= 0 && room <= 0) return m;
+  m.free_mb = static_cast<long long>(room / MB);
+  if (total > 0) m.total_mb = static_cast<long long>(total / MB);
   return m;
 }
 

@@ -59,34 +59,43 @@ std::optional<double> figure_in(const fs::path& file, const std::string& wanted)
   return std::nullopt;
 }
 
-// What a group's limit leaves, or none when the group has no limit.
-std::optional<double> left_in(const fs::path& group, const Hierarchy& h) {
+// What the groups' limits leave and the tightest limit itself, each none
+// while no group has a limit.
+struct Bound {
+  std::optional<double> left, limit;
+
+  void take(const Bound& other) {
+    if (other.left) left = std::min(left.value_or(*other.left), *other.left);
+    if (other.limit) limit = std::min(limit.value_or(*other.limit), *other.limit);
+  }
+};
+
+// What a group's limit leaves, and the limit; none when it has no limit.
+Bound bound_of(const fs::path& group, const Hierarchy& h) {
   const auto limit = number_in(group / h.limit);
-  if (!limit || *limit >= kNoLimit) return std::nullopt;
+  if (!limit || *limit >= kNoLimit) return {};
   const double used = number_in(group / h.usage).value_or(*limit);
   const double cache = figure_in(group / "memory.stat", h.inactive_file).value_or(0);
-  return std::max(0.0, *limit - std::max(0.0, used - cache));
+  return {std::max(0.0, *limit - std::max(0.0, used - cache)), *limit};
 }
 
-// The tightest room the group and each of its ancestors up to the root
-// leave; none when none of them has a limit.
-std::optional<double> tightest_from(const fs::path& root, const std::string& path,
-                                    const Hierarchy& h) {
+// The tightest bound of the group and each of its ancestors up to the root.
+Bound tightest_from(const fs::path& root, const std::string& path, const Hierarchy& h) {
   std::vector<std::string> parts;
   std::istringstream steps(path);
   for (std::string part; std::getline(steps, part, '/');) {
     if (part.empty() || part == ".") continue;
-    if (part == "..") return std::nullopt;
+    if (part == "..") return {};
     parts.push_back(part);
   }
-  std::optional<double> room;
+  Bound bound;
   fs::path group = root;
   for (std::size_t depth = 0;; ++depth) {
-    if (const auto left = left_in(group, h)) room = std::min(room.value_or(*left), *left);
+    bound.take(bound_of(group, h));
     if (depth == parts.size()) break;
     group /= parts[depth];
   }
-  return room;
+  return bound;
 }
 
 // Whether a v1 line's controllers ("cpu,cpuacct", "memory") name memory.
@@ -97,15 +106,12 @@ bool names_memory(const std::string& controllers) {
   return false;
 }
 
-// The room the control groups of this process leave, from its cgroup file
+// The bound the control groups of this process set, from its cgroup file
 // ("0::/path" for v2, "4:memory:/path" for v1's memory controller).
-std::optional<double> group_room(const fs::path& proc, const fs::path& cgroups) {
+Bound group_bound(const fs::path& proc, const fs::path& cgroups) {
   std::ifstream in(proc / "self" / "cgroup");
   std::string line;
-  std::optional<double> room;
-  const auto take = [&](std::optional<double> left) {
-    if (left) room = std::min(room.value_or(*left), *left);
-  };
+  Bound bound;
   while (std::getline(in, line)) {
     const auto first = line.find(':');
     const auto second = first == std::string::npos ? first : line.find(':', first + 1);
@@ -114,23 +120,32 @@ std::optional<double> group_room(const fs::path& proc, const fs::path& cgroups) 
     const std::string controllers = line.substr(first + 1, second - first - 1);
     const std::string path = line.substr(second + 1);
     if (id == "0" && controllers.empty()) {
-      take(tightest_from(cgroups, path, kV2));
+      bound.take(tightest_from(cgroups, path, kV2));
     } else if (names_memory(controllers)) {
-      take(tightest_from(cgroups / "memory", path, kV1));
+      bound.take(tightest_from(cgroups / "memory", path, kV1));
     }
   }
-  return room;
+  return bound;
+}
+
+// The smaller of a figure of meminfo (in kB) and the groups' own, in bytes.
+double least_of(const char* figure, std::optional<double> Bound::*member) {
+  const fs::path proc = root_of(kProcRootVariable, "/proc");
+  const auto system = figure_in(proc / "meminfo", figure);
+  const auto group = group_bound(proc, root_of(kCgroupRootVariable, "/sys/fs/cgroup")).*member;
+  if (system && group) return std::min(*system * 1024, *group);
+  if (system) return *system * 1024;
+  return group.value_or(0);
 }
 
 }  // namespace
 
 double memory_room() {
-  const fs::path proc = root_of(kProcRootVariable, "/proc");
-  const auto available = figure_in(proc / "meminfo", "MemAvailable");
-  const auto group = group_room(proc, root_of(kCgroupRootVariable, "/sys/fs/cgroup"));
-  if (available && group) return std::min(*available * 1024, *group);
-  if (available) return *available * 1024;
-  return group.value_or(0);
+  return least_of("MemAvailable", &Bound::left);
+}
+
+double memory_total() {
+  return least_of("MemTotal", &Bound::limit);
 }
 
 }  // namespace zelto::runs

@@ -18,4 +18,9 @@ inline constexpr const char* kCgroupRootVariable = "ZELTO_CGROUP_ROOT";
 // memory.usage_in_bytes). 0 when nothing tells.
 double memory_room();
 
+// The memory this process may hold at most, in bytes: the smaller of the
+// system's (MemTotal) and the tightest memory limit of its control groups.
+// 0 when nothing tells.
+double memory_total();
+
 }  // namespace zelto::runs

@@ -214,6 +214,22 @@ std::string imported_lines(const Json& steps) {
   return out;
 }
 
+// What DataForSEO cost the crawl against its cap, and the calls the cap
+// kept from being sent: "\nDataForSEO: $1.00 spent of your $1.00 cap; the
+// cap was reached, so 4 calls were not asked". Empty when the run stated no
+// spend.
+std::string dataforseo_line(const Json& steps) {
+  const Json paid = steps.is_object() ? steps.value("dataforseo", Json(nullptr)) : Json();
+  if (!paid.is_object() || !paid.value("spent", Json(nullptr)).is_number()) return "";
+  std::string out = "\nDataForSEO: $" + fixed(paid["spent"].get<double>(), 2) + " spent";
+  if (const Json cap = paid.value("cap", Json(nullptr)); cap.is_number())
+    out += " of your $" + fixed(cap.get<double>(), 2) + " cap";
+  if (const Json unasked = paid.value("unasked", Json(nullptr));
+      unasked.is_number_integer() && unasked.get<long long>() > 0)
+    out += "; the cap was reached, so " + counted(unasked, "call was", "calls were") + " not asked";
+  return out;
+}
+
 }  // namespace
 
 std::vector<std::string> failed_steps(const Json& steps) {
@@ -395,6 +411,7 @@ std::string summary(const Json& r, double sec, bool stopped) {
     text += "\nGrade: " + joined;
   }
   text += imported_lines(at("steps"));
+  text += dataforseo_line(at("steps"));
   text += not_whole_line(r, stopped);
   text += "\nSee it: zelto pages " + n(at("run")) + "   or open it in the Zelto app";
   return text;
