@@ -150,10 +150,14 @@ TEST_F(PagesNotRead, APageThatTimedOutResolvesNothingAndTheNextCrawlCallsNothing
   EXPECT_EQ(check_ids(fresh["fixed"]), answer) << fresh.dump();
 
   // The gate neither passes a fix nor fails a new issue on that page but
-  // its missing answer.
+  // its missing answer, and names the flags it set apart there.
   const auto [fixed_status, fixed_said] = gate(timed_out, first);
   EXPECT_FALSE(has(fixed_said, "fixed ")) << fixed_said;
-  for (const char* id : {"ON-036"}) EXPECT_FALSE(has(fixed_said, id)) << fixed_said;
+  for (const char* id : {"ON-036"}) {
+    EXPECT_FALSE(has(fixed_said, std::string("fixed  ") + id)) << fixed_said;
+    EXPECT_TRUE(has(fixed_said, std::string("apart  ") + id)) << fixed_said;
+  }
+  EXPECT_TRUE(has(fixed_said, "set apart")) << fixed_said;
   const auto [new_status, new_said] = gate(again, timed_out);
   EXPECT_EQ(new_status, 0) << new_said;
   EXPECT_FALSE(has(new_said, "new ")) << new_said;

@@ -178,39 +178,75 @@ function acrossPages(compared, ca, cb) {
   return new Set([...compared].filter((id) => marked(ca, id) || marked(cb, id)));
 }
 
-// Whether a crawl's check read a page, as its audit kept what each check
-// could not read (the crawl data's `unread`: rows of check id, page and
-// reason, "*" for a page no check read, "" for every page of a check,
-// "only" for a check that read its "read" pages alone); a crawl audited
-// before that was kept reads every page. Asked of a flag the crawl does
-// not have: a flag is always a reading.
-function readBy(data) {
-  const kept = data.unread && data.unread.kept === true ? data.unread.rows || [] : [];
+// What a crawl's checks read, as its audit kept what each check could not
+// read (the crawl data's `unread`: rows of check id, page and reason, "*"
+// for a page no check read, "" for every page of a check, "only" for a
+// check that read its "read" pages alone, "named" for a check whose
+// findings name the pages they stand on, its `basis` groups); a crawl
+// audited before that was kept reads every page but those whose fetch
+// failed or that answered an error. `read(id, url)` is asked of a flag the
+// crawl does not have: a flag is always a reading.
+function readsOf(data) {
+  const rows = data.unread && Array.isArray(data.unread.rows) ? data.unread.rows : [];
   const all = new Set();
   const checks = new Map();
-  for (const [id, url, reason] of kept) {
+  for (const [id, url, reason] of rows) {
     if (id === '*') {
       all.add(url);
       continue;
     }
     if (!checks.has(id))
-      checks.set(id, {every: false, only: false, read: new Set(), not: new Set()});
+      checks.set(id, {every: false, only: false, named: false, read: new Set(), not: new Set()});
     const c = checks.get(id);
     if (reason === 'read')
       c.read.add(url);
     else if (url === '' && reason === 'only')
       c.only = true;
+    else if (url === '' && reason === 'named')
+      c.named = true;
     else if (url === '')
       c.every = true;
     else
       c.not.add(url);
   }
-  return (id, url) => {
+  // Check id -> page -> the other pages its finding there stands on.
+  const basis = new Map();
+  const groups = (data.unread && data.unread.basis) || {};
+  for (const [id, list] of Object.entries(groups)) {
+    const on = new Map();
+    for (const pages of list || []) {
+      for (const url of pages) {
+        if (!on.has(url)) on.set(url, new Set());
+        for (const other of pages)
+          if (other !== url) on.get(url).add(other);
+      }
+    }
+    basis.set(id, on);
+  }
+  const read = (id, url) => {
     if (all.has(url)) return false;
     const c = checks.get(id);
     if (!c) return true;
     return !c.every && !c.not.has(url) && (!c.only || c.read.has(url));
   };
+  return {
+    all,
+    read,
+    named: (id) => !!(checks.get(id) || {}).named,
+    standsOn: (id, url) => [...((basis.get(id) || new Map()).get(url) || [])],
+  };
+}
+
+// Whether a page one crawl read is one the other holds and did not read:
+// then a check that judges a page by every page, and named none, says
+// nothing of a change.
+function unreadDiffer(readsA, readsB, pagesA, pagesB) {
+  const readAnswer = (pages, url) => {
+    const p = pages.get(url);
+    return !!p && Number(p.status) > 0 && Number(p.status) < 400;
+  };
+  return [...readsA.all].some((u) => !readsB.all.has(u) && readAnswer(pagesB, u)) ||
+      [...readsB.all].some((u) => !readsA.all.has(u) && readAnswer(pagesA, u));
 }
 
 function compareFlags(r, dataA, dataB, asked) {
@@ -218,13 +254,24 @@ function compareFlags(r, dataA, dataB, asked) {
   const cb = countedChecks(dataB);
   const compared = new Set([...ca.keys()].filter((id) => cb.has(id)));
   r.oneSide = ca.size + cb.size - 2 * compared.size;
-  const apart = r.partialA || r.partialB ? acrossPages(compared, ca, cb) : new Set();
+  const readsA = readsOf(dataA);
+  const readsB = readsOf(dataB);
+  let apart = new Set();
+  if (r.partialA || r.partialB) {
+    apart = acrossPages(compared, ca, cb);
+  } else if (unreadDiffer(readsA, readsB, r.pagesA, r.pagesB)) {
+    apart = new Set(
+        [...acrossPages(compared, ca, cb)].filter((id) => !readsA.named(id) || !readsB.named(id)));
+    r.apartUnread = apart.size > 0;
+  }
   const ga = groupFindings(K.countedFindings(dataA), compared);
   const gb = groupFindings(K.countedFindings(dataB), compared);
   const inA = fetchedBy(r.pagesA, asked.a);
   const inB = fetchedBy(r.pagesB, asked.b);
-  const readA = readBy(dataA);
-  const readB = readBy(dataB);
+  // Whether the other crawl's check read a flag's page and the pages the
+  // flag stands on in the crawl that holds it.
+  const readBasis = (holder, other, id, url) =>
+      other.read(id, url) && holder.standsOn(id, url).every((u) => other.read(id, u));
   for (const [groups, side, other] of [[ga, 'a', inB], [gb, 'b', inA]]) {
     for (const list of groups.values()) {
       for (const f of list) {
@@ -247,7 +294,8 @@ function compareFlags(r, dataA, dataB, asked) {
     }
     for (const f of extra) {
       // A page the other crawl's check did not read says nothing of a change.
-      if (!(aLonger ? readB : readA)(f.check_id, f.url)) {
+      if (!(aLonger ? readBasis(readsA, readsB, f.check_id, f.url) :
+                      readBasis(readsB, readsA, f.check_id, f.url))) {
         r.unread += 1;
         continue;
       }
@@ -288,6 +336,7 @@ function compare(metaA, dataA, metaB, dataB, asked) {
     same: 0,
     oneSide: 0,
     apart: 0,
+    apartUnread: false,
     unread: 0,
     flagsOK: flagsComparable(metaA, dataA) && flagsComparable(metaB, dataB),
     sev: {a: severityCounts(), b: severityCounts(), a2: severityCounts(), b2: severityCounts()},

@@ -351,9 +351,17 @@ function unreadNote(r) {
 }
 
 // The flags of checks that judge a page by the other pages, which a crawl of
-// part of the site cannot call new or resolved.
+// part of the site, or one that could not read a page they stand on, cannot
+// call new or resolved.
 function apartNote(r) {
   if (!(r.apart > 0)) return null;
+  if (r.apartUnread) {
+    return K.el(
+        'p', {class: 'knone'},
+        r.apart === 1 ?
+            '1 flag of a check that judges a page by the other pages of the site is neither new nor resolved: one crawl could not read a page it stands on.' :
+            `${K.n(r.apart)} flags of checks that judge a page by the other pages of the site are neither new nor resolved: one crawl could not read a page they stand on.`);
+  }
   return K.el(
       'p', {class: 'knone'},
       r.apart === 1 ?

@@ -248,7 +248,18 @@ std::optional<std::string> partial_graph(Crawl& c) {
              (left == 1 ? "" : "s") + " out";
     }
   }
-  return std::nullopt;
+  return unread_links(c);
+}
+
+std::optional<std::string> unread_links(Crawl& c) {
+  const std::vector<std::string>& pages = c.last_links().unjudged;
+  if (pages.empty()) return std::nullopt;
+  std::string named = pages.front();
+  if (pages.size() > 1)
+    named +=
+        " and " + std::to_string(pages.size() - 1) + " other page" + (pages.size() == 2 ? "" : "s");
+  return "the crawl could not read " + named + " (the fetch failed) and no earlier crawl read " +
+         (pages.size() == 1 ? "it" : "them") + ", so the pages linked from there cannot be judged";
 }
 
 bool robots_shut_out(Crawl& c) {

@@ -23,8 +23,8 @@
 //  - partial_graph(c): why the link graph is incomplete — "this crawl kept
 //    no links", "an imported crawl carries no full link graph", "the crawl
 //    was stopped before it ended", "the crawl did not fetch N queued URLs
-//    (page limit)" or "the crawl was a sample: it left N HTML pages out";
-//    nullopt when it is complete;
+//    (page limit)", "the crawl was a sample: it left N HTML pages out" or
+//    unread_links(c); nullopt when it is complete;
 //  - robots_not_checkable(c, results): when robots.txt let the crawl fetch
 //    nothing (unavailable, or everything disallowed for the crawl's agent),
 //    a check that judged no page and found nothing becomes not checkable,
@@ -104,6 +104,11 @@ Final check_items(const std::vector<Item>& items, Fn&& fn, std::string basis) {
 
 Final needs_links(Crawl& c, Final outcome);
 std::optional<std::string> partial_graph(Crawl& c);
+// Why the link graph misses links that no crawl read: a page whose fetch
+// failed and that no earlier crawl of the site read (a page not read is
+// otherwise walked with the links a crawl last read on it); nothing when
+// none. partial_graph gives it last.
+std::optional<std::string> unread_links(Crawl& c);
 Results robots_not_checkable(Crawl& c, Results results);
 // Its two halves, for one outcome at a time: whether robots.txt let the
 // crawl fetch nothing, and the change it makes to an outcome then.

@@ -208,10 +208,17 @@ class Folder {
     // A page one part did not read is not read by the check they fold
     // into, unless another part flags it (a flag is a reading).
     std::vector<Unread> unread;
+    // The pages the folded findings stand on: named only when every part
+    // named its own.
+    bool named = true;
+    std::vector<std::vector<std::string>> groups;
     for (const auto& part : e.parts) {
       Final taken = take(part);
       unread.insert(unread.end(), std::make_move_iterator(taken.unread.begin()),
                     std::make_move_iterator(taken.unread.end()));
+      named = named && taken.named;
+      groups.insert(groups.end(), std::make_move_iterator(taken.groups.begin()),
+                    std::make_move_iterator(taken.groups.end()));
       library::Outcome o = outcome_of(std::move(taken));
       if (part != e.id) {
         auto level = levels_.find(part);
@@ -238,6 +245,8 @@ class Folder {
         }
         Final folded = final_of(std::move(o));
         folded.unread = std::move(unread);
+        folded.named = named;
+        if (named) folded.groups = std::move(groups);
         store_(id, std::move(folded));
         return;
       }
@@ -339,14 +348,24 @@ bool any_fetch_failed(Crawl& c) {
          c.db.scalar("SELECT EXISTS(SELECT 1 FROM urls WHERE state = 'failed')").as_int() != 0;
 }
 
-// The pages no check read: those whose fetch failed. (The checks that
-// judge the fetch's answer itself flag them, and a flag is a reading.)
-void keep_unfetched(Crawl& c) {
-  if (!c.db.has_table("urls")) return;
-  c.db.execute(
-      "INSERT OR IGNORE INTO checks_unread(check_id, url, reason) SELECT ?, url, ? FROM urls "
-      "WHERE state = 'failed'",
-      {std::string(library::EVERY_CHECK), std::string(library::unread::FETCH)});
+// The pages no check read: those whose fetch failed, and those that
+// answered an error (their body is the server's error page, not the
+// page's content). The checks that judge the answer itself flag them, and
+// a flag is a reading.
+void keep_unanswered(Crawl& c) {
+  const std::string every(library::EVERY_CHECK);
+  if (c.db.has_table("urls")) {
+    c.db.execute(
+        "INSERT OR IGNORE INTO checks_unread(check_id, url, reason) SELECT ?, url, ? FROM urls "
+        "WHERE state = 'failed'",
+        {every, std::string(library::unread::FETCH)});
+  }
+  if (c.db.has_table("responses")) {
+    c.db.execute(
+        "INSERT OR IGNORE INTO checks_unread(check_id, url, reason) SELECT DISTINCT ?, url, ? "
+        "FROM responses WHERE status >= 400",
+        {every, std::string(library::unread::ANSWER)});
+  }
 }
 
 // Whether a page holds no document any check could read (no stored or
@@ -373,13 +392,24 @@ class Bare {
 };
 
 // The pages of its scope a check did not read: those it gave (a page no
-// check could read kept once for all of them), and, for a check that
-// judges a page by the other pages the crawl holds, every page when the
-// fetch of some page failed (its evidence is not all there).
+// check could read kept once for all of them). A check that judges a page
+// by the other pages the crawl holds either named the pages each finding
+// stands on (kept with it), or stands on every page, and then read none
+// when the fetch of some page failed (its evidence is not all there).
 void keep_unread(Crawl& c, const std::string& id, const Final& f, bool fetch_failed, Bare& bare) {
   const std::string_view sql =
       "INSERT OR IGNORE INTO checks_unread(check_id, url, reason, part) VALUES(?,?,?,?)";
-  if (fetch_failed && library::shared().across_pages(id)) {
+  if (f.named) {
+    c.db.execute(
+        sql, {id, std::string(library::EVERY_PAGE), std::string(library::unread::NAMED), nullptr});
+    std::int64_t g = 0;
+    for (const auto& pages : f.groups) {
+      for (const std::string& url : pages)
+        c.db.execute("INSERT OR IGNORE INTO findings_basis(check_id, grp, url) VALUES(?,?,?)",
+                     {id, g, url});
+      ++g;
+    }
+  } else if (fetch_failed && library::shared().across_pages(id)) {
     c.db.execute(sql,
                  {id, std::string(library::EVERY_PAGE), std::string(Unread::EVIDENCE), nullptr});
   }
@@ -467,17 +497,20 @@ void main_run(const MainOptions& o) {
       }
     }
     c.db.script(library::UNREAD_SCHEMA);
+    c.db.script(library::BASIS_SCHEMA);
     if (o.only_ai) {
       for (const auto& e : plan->entries) {
         c.db.execute("DELETE FROM findings WHERE check_id=?", {e.id});
         c.db.execute("DELETE FROM checks_run WHERE check_id=?", {e.id});
         c.db.execute("DELETE FROM checks_unread WHERE check_id=?", {e.id});
+        c.db.execute("DELETE FROM findings_basis WHERE check_id=?", {e.id});
       }
     } else {
       c.db.execute("DELETE FROM findings");
       c.db.execute("DELETE FROM checks_run");
       c.db.execute("DELETE FROM checks_unread");
-      keep_unfetched(c);
+      c.db.execute("DELETE FROM findings_basis");
+      keep_unanswered(c);
     }
   };
 

@@ -846,6 +846,11 @@ const PageList& Crawl::reached() {
   return *reached_;
 }
 
+const history::LastLinks& Crawl::last_links() {
+  if (!last_links_) last_links_ = history::last_links(*this);
+  return *last_links_;
+}
+
 PageList Crawl::walk_links() {
   if (start_.empty() || !has_links()) return {};
   // URLs as numbers: a page of the crawl by its position in the address
@@ -888,6 +893,10 @@ PageList Crawl::walk_links() {
   for (std::size_t i = 0; i < all.size(); ++i) {
     const Response& rec = all.record(i);
     if (!rec.redirect_to.empty()) graph.add(static_cast<std::uint32_t>(i), id_of(rec.redirect_to));
+  }
+  for (const history::Link& l : last_links().links) {
+    if (l.dst.empty() || nofollow(l.rel)) continue;
+    graph.add(id_of(l.src), id_of(l.dst));
   }
   graph.close();
   std::string from = normalize(start_);

@@ -79,6 +79,7 @@
 #include "core/name_hash.h"
 #include "core/sqlite.h"
 #include "crawl/crawler/crawler.h"
+#include "history.h"
 #include "link_counts.h"
 #include "outcome.h"
 #include "page_list.h"
@@ -304,6 +305,10 @@ class Crawl {
   // (rel without nofollow) or recorded redirects, the start page included:
   // one breadth-first walk over the stored links, made once.
   const PageList& reached();
+  // The links of the pages this crawl did not read, as a crawl of the site
+  // last read them (history.h); reached() walks them too, so a page not
+  // read makes no orphans of the pages it linked to.
+  const history::LastLinks& last_links();
   std::vector<Anchor> anchors(const std::string& url, const Doc& d);
   std::string base_of(const std::string& url, const Doc& d);
 
@@ -419,6 +424,7 @@ class Crawl {
   std::optional<ByAddress<RenderInfo>> render_info_;
   std::optional<LinkCounts> inlinks_;
   std::optional<PageList> reached_;
+  std::optional<history::LastLinks> last_links_;
   std::optional<PageList> linked_indexable_;
   PageList walk_links();
   std::optional<bool> has_links_;

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zelto::checks {
 
@@ -41,6 +42,23 @@ std::string site_of(std::string_view address);
 
 // The newest earlier crawl of c's site that ended on its own, or nothing.
 std::optional<Previous> previous(Crawl& c);
+
+// The links of the pages c did not read, as a crawl of the same site last
+// read them: for each HTML page whose fetch failed or that answered an
+// error, the followed links (and redirect) of the newest earlier crawl
+// that read it (answered 2xx or redirected), any crawl that started
+// before c counting, ended or not. A failed page no earlier crawl read is
+// `unjudged`: the pages it may link to are not known. A page that
+// answered an error and was never read links to nothing (its answer is
+// the server's error page).
+struct Link {
+  std::string src, dst, rel;
+};
+struct LastLinks {
+  std::vector<Link> links;
+  std::vector<std::string> unjudged;  // in URL order
+};
+LastLinks last_links(Crawl& c);
 
 }  // namespace history
 }  // namespace zelto::checks

@@ -63,6 +63,13 @@ struct Final {
   std::int64_t not_checkable = 0;
   std::string needs;           // the basis: what the check rests on / needs
   std::vector<Unread> unread;  // the pages of its scope it did not read
+  // What the findings of a check that judges a page by other pages stand
+  // on, named where they are made: `named` says every finding stands on
+  // its own page and on the pages of each group that holds it (a duplicate
+  // group, a family), and on nothing else; a check that did not name them
+  // stands on every page of the crawl.
+  bool named = false;
+  std::vector<std::vector<std::string>> groups;
   bool operator==(const Final&) const = default;
 };
 

@@ -680,18 +680,39 @@ Json stored_changes(const fs::path& dir) {
 namespace {
 
 // What each check of the audit could not read (check_library reads.h), for
-// Compare Crawls: {"kept": false} for a crawl audited before it was kept,
-// else {"kept": true, "rows": [[check id, url, reason], ...]}, a source's
-// failure given as its part.
+// Compare Crawls: {"kept": true, "rows": [[check id, url, reason], ...],
+// "basis": {check id: [[url, ...], ...]}}, a source's failure given as its
+// part and the pages a check's findings stand on as its groups; for a
+// crawl audited before it was kept, {"kept": false, "rows"} with a row of
+// check "*" for each page whose fetch failed or that answered an error.
 Json unread_pages(sql::Db& db) {
-  if (!db.has_table(library::UNREAD_TABLE)) return Json{{"kept", false}};
   Json rows = Json::array();
+  if (!db.has_table(library::UNREAD_TABLE)) {
+    for (const std::string& url : library::pages_unanswered(db))
+      rows.push_back(Json::array(
+          {std::string(library::EVERY_CHECK), url, std::string(library::unread::FETCH)}));
+    return Json{{"kept", false}, {"rows", rows}};
+  }
   db.each("SELECT check_id, url, coalesce(part, reason) FROM checks_unread", {},
           [&](const sql::Row& row) {
             rows.push_back(Json::array({row[0].as_text(), row[1].as_text(), row[2].as_text()}));
             return true;
           });
-  return Json{{"kept", true}, {"rows", rows}};
+  Json basis = Json::object();
+  if (db.has_table(library::BASIS_TABLE)) {
+    std::map<std::string, std::map<std::int64_t, Json>> groups;
+    db.each("SELECT check_id, grp, url FROM findings_basis", {}, [&](const sql::Row& row) {
+      Json& g = groups[row[0].as_text()][row[1].as_int()];
+      if (g.is_null()) g = Json::array();
+      g.push_back(row[2].as_text());
+      return true;
+    });
+    for (auto& [id, by] : groups) {
+      Json& list = basis[id] = Json::array();
+      for (auto& [g, pages] : by) list.push_back(std::move(pages));
+    }
+  }
+  return Json{{"kept", true}, {"rows", rows}, {"basis", basis}};
 }
 
 }  // namespace

@@ -50,6 +50,21 @@
 // "was_html_pages" pages both reached (a page the newer crawl asked for
 // and got no answer from is reached: only its checks did not read it).
 // "pages_read_kept" says either crawl's audit kept what each check read.
+//
+// A finding of a check that judges a page by other pages names the pages
+// it stands on where the audit made it (check_library reads.h: a duplicate
+// group, a hub's pages; an orphan's own page, its crawl's link graph
+// walking a page not read with the links a crawl last read on it): it is
+// new only where the earlier crawl's check read its page and those pages,
+// fixed only where the newer one's did. Such a check that named none
+// stands on every page, and a page one crawl read and the other did not
+// (its fetch failed, it answered an error) sets its flags apart whole.
+// "set_apart" says which flags were left out of the comparison, each as
+// [check id, title, flags, why]: "partial" (a crawl reached part of the
+// site) or "unread" (they stand on a page one crawl did not read).
+// "counts" gives each compared check with flags in either crawl its flags
+// now and before on the pages both crawls' checks read ({"urls", "was"}),
+// a growth on like ground; a check set apart whole has none.
 #include <algorithm>
 #include <map>
 #include <set>
@@ -254,20 +269,28 @@ class Speaks {
   Speaks(const CheckFlags& now, const CheckFlags& before, Held& held, const Measured& measured,
          const RenderedAlike& alike)
       : now_(now), before_(before), held_(held), measured_(measured), alike_(alike) {}
-  // Of a URL the earlier crawl flagged: the newer crawl's check read it too.
+  // Of a URL the earlier crawl flagged: the newer crawl's check read it too,
+  // and the pages the earlier finding stands on.
   bool operator()(const std::string& id, const std::string& url) const {
     return held_(url) && (!now_.lighthouse.count(id) || measured_(url)) &&
-           (!rendering(id) || alike_(url)) && now_.read(id, url);
+           (!rendering(id) || alike_(url)) && now_.read(id, url) &&
+           read_all(now_, before_.reads.stands_on(id, url), id);
   }
   // The same of a URL the newer crawl flags now (it holds it): the earlier
-  // crawl's check read it too.
+  // crawl's check read it too, and the pages the finding stands on.
   bool now(const std::string& id, const std::string& url) const {
-    return (!rendering(id) || alike_(url)) && before_.read(id, url);
+    return (!rendering(id) || alike_(url)) && before_.read(id, url) &&
+           read_all(before_, now_.reads.stands_on(id, url), id);
   }
 
  private:
   bool rendering(const std::string& id) const {
     return now_.rendering.count(id) > 0 || before_.rendering.count(id) > 0;
+  }
+  static bool read_all(const CheckFlags& f, const std::set<std::string>& pages,
+                       const std::string& id) {
+    return std::all_of(pages.begin(), pages.end(),
+                       [&](const std::string& page) { return f.read(id, page); });
   }
 
   const CheckFlags& now_;
@@ -332,20 +355,49 @@ bool reached_site(const fs::path& dir) {
 // one of the pages it flagged before. (A check that reads a field an
 // import's export did not carry is not judged on the import: the audit says
 // it could not run.)
-std::set<std::string> not_compared(const CheckFlags& now, const CheckFlags& before, Held& held,
-                                   bool whole) {
-  std::set<std::string> out;
+// Why a check's flags were set apart.
+constexpr const char* APART_PARTIAL = "partial";  // a crawl reached part of the site
+constexpr const char* APART_UNREAD = "unread";    // they stand on a page one crawl did not read
+
+std::map<std::string, std::string> not_compared(const CheckFlags& now, const CheckFlags& before,
+                                                Held& held, bool whole, bool unread_differ) {
+  std::map<std::string, std::string> out;
   if (!whole) {
-    out.insert(now.across.begin(), now.across.end());
-    out.insert(before.across.begin(), before.across.end());
+    for (const auto* f : {&now, &before})
+      for (const std::string& id : f->across) out.emplace(id, APART_PARTIAL);
     return out;
   }
   for (const auto& [id, urls] : before.urls) {
     if (!now.across.count(id) && !before.across.count(id)) continue;
     if (!std::all_of(urls.begin(), urls.end(), [&](const std::string& u) { return held(u); }))
-      out.insert(id);
+      out.emplace(id, APART_PARTIAL);
+  }
+  // A check that judges a page by every other page and named none of them
+  // stands on each page: one that a crawl read and the other did not
+  // leaves its flags unjudged.
+  if (unread_differ) {
+    for (const auto* f : {&now, &before}) {
+      for (const std::string& id : f->across)
+        if (!now.reads.named(id) || !before.reads.named(id)) out.emplace(id, APART_UNREAD);
+    }
   }
   return out;
+}
+
+// Whether a page one crawl read is one the other crawl holds and did not
+// read (its fetch failed, it answered an error where it had answered).
+bool read_by_one(sql::Db& db, const CheckFlags& reader, const CheckFlags& other) {
+  for (const std::string& url : other.reads.unread_by_all()) {
+    if (reader.reads.unread_by_all().count(url)) continue;
+    if (db.query_one("SELECT 1 FROM responses WHERE url = ? AND status < 400", {url})) return true;
+  }
+  return false;
+}
+
+bool unread_differ(sql::Db& now_db, sql::Db& before_db, const CheckFlags& now,
+                   const CheckFlags& before) {
+  return (before_db.has_table("responses") && read_by_one(before_db, before, now)) ||
+         (now_db.has_table("responses") && read_by_one(now_db, now, before));
 }
 
 }  // namespace
@@ -375,10 +427,19 @@ Json issue_diff(const fs::path& runs, const std::string& pair) {
   const Speaks speaks(now, before, held, measured, alike);
   const Ground ground = ground_of(before_db, held);
   const bool whole = !ground.partial && reached_site(now_dir) && reached_site(before_dir);
-  const std::set<std::string> apart = not_compared(now, before, held, whole);
+  const std::map<std::string, std::string> apart =
+      not_compared(now, before, held, whole, unread_differ(now_db, before_db, now, before));
+  auto both_judged = [&](const std::string& id) {
+    return judged(now.ending, id) && judged(before.ending, id);
+  };
   // A check compared: judged by both crawls, and able to speak of a change.
-  auto compared = [&](const std::string& id) {
-    return judged(now.ending, id) && judged(before.ending, id) && !apart.count(id);
+  auto compared = [&](const std::string& id) { return both_judged(id) && !apart.count(id); };
+  // The flags set apart, by check: [flags, why].
+  std::map<std::string, std::pair<long long, std::string>> set_apart;
+  auto set_aside = [&](const std::string& id, long long n, const std::string& why) {
+    if (n <= 0) return;
+    auto [at, fresh_id] = set_apart.emplace(id, std::pair(0LL, why));
+    at->second.first += n;
   };
   Json fresh = Json::array(), fixed = Json::array(), was_urls = Json::object(),
        was_severity = Json::object();
@@ -386,18 +447,53 @@ Json issue_diff(const fs::path& runs, const std::string& pair) {
   // New only where the earlier crawl judged the check and found nothing: a
   // check the earlier crawl did not run (Lighthouse off, a source not
   // connected, a check it did not have) was not checked before.
+  // Each compared check's flags on the pages both crawls' checks read, now
+  // and before ({"urls", "was"}), for a growth measured on like ground.
+  Json counts = Json::object();
   for (const auto& [id, urls] : now.urls) {
-    if (flagged(before.ending, id) || !compared(id)) continue;
+    if (!both_judged(id)) continue;
+    const std::set<std::string>* earlier_urls = nullptr;
+    if (auto b = before.urls.find(id); b != before.urls.end()) earlier_urls = &b->second;
+    auto other = [&](const std::string& u) { return earlier_urls && earlier_urls->count(u); };
+    if (auto a = apart.find(id); a != apart.end()) {
+      set_aside(id, std::count_if(urls.begin(), urls.end(), [&](auto& u) { return !other(u); }),
+                a->second);
+      continue;
+    }
     // The binding is captured under a name of its own: clang 14 captures no
     // structured binding.
     const long long flags_now =
         std::count_if(urls.begin(), urls.end(),
                       [&, &check = id](const std::string& u) { return speaks.now(check, u); });
-    if (flags_now > 0) fresh.push_back(Json::array({id, title_of(now, id), flags_now}));
+    set_aside(id,
+              std::count_if(urls.begin(), urls.end(),
+                            [&, &check = id](const std::string& u) {
+                              return !other(u) && !speaks.now(check, u);
+                            }),
+              APART_UNREAD);
+    counts[id] = Json{{"urls", flags_now}, {"was", 0}};
+    if (!flagged(before.ending, id) && flags_now > 0)
+      fresh.push_back(Json::array({id, title_of(now, id), flags_now}));
   }
   for (const auto& [id, urls] : before.urls) {
-    if (!compared(id)) continue;
+    if (!both_judged(id)) continue;
+    const std::set<std::string>* newer_urls = nullptr;
+    if (auto n = now.urls.find(id); n != now.urls.end()) newer_urls = &n->second;
+    auto other = [&](const std::string& u) { return newer_urls && newer_urls->count(u); };
+    if (auto a = apart.find(id); a != apart.end()) {
+      set_aside(id, std::count_if(urls.begin(), urls.end(), [&](auto& u) { return !other(u); }),
+                a->second);
+      continue;
+    }
     const long long seen = count_speaking(id, urls, speaks);
+    set_aside(id,
+              std::count_if(urls.begin(), urls.end(),
+                            [&, &check = id](const std::string& u) {
+                              return !other(u) && held(u) && !speaks(check, u);
+                            }),
+              APART_UNREAD);
+    if (!counts.contains(id)) counts[id] = Json{{"urls", 0}, {"was", 0}};
+    counts[id]["was"] = seen;
     const bool flags_now = flagged(now.ending, id);
     const bool resolved = !flags_now && seen > 0;
     if (resolved) {
@@ -425,8 +521,15 @@ Json issue_diff(const fs::path& runs, const std::string& pair) {
   const long long was_flags = summed(library::counted_flags(
       before_db, library::shared(),
       [&](const std::string& p, const std::string& url) { return compared(p) && speaks(p, url); }));
+  Json apart_list = Json::array();
+  for (const auto& [id, n_why] : set_apart) {
+    const std::string title = title_of(now, id).empty() ? title_of(before, id) : title_of(now, id);
+    apart_list.push_back(Json::array({id, title, n_why.first, n_why.second}));
+  }
   return Json{{"known", true},
               {"new", fresh},
+              {"set_apart", apart_list},
+              {"counts", counts},
               {"fixed", fixed},
               {"flags", flags},
               {"was_flags", was_flags},

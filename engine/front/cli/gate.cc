@@ -126,6 +126,32 @@ std::optional<std::set<std::string>> compared_ids(const Json& changes, const cha
   return out;
 }
 
+// A check's flags now and before on the pages both crawls' checks read, as
+// the flag comparison counted them; the summaries' counts where it did not
+// (a comparison of crawls that kept no readings, a check it set apart).
+std::pair<long long, long long> like_ground(const Json& changes, const std::string& id,
+                                            long long now, long long was) {
+  if (!changes.is_object() || !changes.value("known", false)) return {now, was};
+  auto counts = changes.find("counts");
+  if (counts == changes.end() || !counts->is_object()) return {now, was};
+  auto it = counts->find(id);
+  if (it == counts->end() || !it->is_object()) return {now, was};
+  return {it->value("urls", now), it->value("was", was)};
+}
+
+// The flags the comparison set apart ([id, title, flags, why] each), as
+// the gate lists them: [{"check", "title", "flags", "why"}].
+Json set_apart(const Json& changes) {
+  Json out = Json::array();
+  if (!changes.is_object() || !changes.value("known", false)) return out;
+  for (const Json& item : changes.value("set_apart", Json::array())) {
+    if (!item.is_array() || item.size() < 4 || !item[0].is_string()) continue;
+    out.push_back(
+        Json{{"check", item[0]}, {"title", item[1]}, {"flags", item[2]}, {"why", item[3]}});
+  }
+  return out;
+}
+
 Json gate_result(const std::string& crawl, const std::string& baseline, const SummaryMap& a,
                  const SummaryMap& b, const std::string& fail_on, double max_growth,
                  const Json& changes) {
@@ -148,9 +174,13 @@ Json gate_result(const std::string& crawl, const std::string& baseline, const Su
         s.urls > was->not_checkable && (!compared_new || compared_new->count(primary(id)))) {
       fresh.push_back(Json{{"check", id}, {"title", s.title}, {"urls", s.urls}});
     }
-    if (max_growth != 0 && is_counted(s.severity) && was->urls != 0 &&
-        static_cast<double>(s.urls) > static_cast<double>(was->urls) * (1 + max_growth / 100)) {
-      grew.push_back(Json{{"check", id}, {"title", s.title}, {"urls", s.urls}, {"was", was->urls}});
+    // A growth on like ground: the flags of the pages both crawls' checks
+    // read, where the comparison counted them.
+    auto [urls_now, urls_was] = like_ground(changes, primary(id), s.urls, was->urls);
+    if (max_growth != 0 && is_counted(s.severity) && urls_was != 0 &&
+        static_cast<double>(urls_now) > static_cast<double>(urls_was) * (1 + max_growth / 100)) {
+      grew.push_back(
+          Json{{"check", id}, {"title", s.title}, {"urls", urls_now}, {"was", urls_was}});
     }
     if (was->urls != 0 && s.urls == 0 &&
         static_cast<double>(s.judged) >= 0.8 * static_cast<double>(was->judged) &&
@@ -162,14 +192,33 @@ Json gate_result(const std::string& crawl, const std::string& baseline, const Su
   sort_by_check(grew);
   sort_by_check(fixed_list);
   bool passed = fresh.empty() && grew.empty();
-  return Json{{"crawl", crawl}, {"baseline", baseline}, {"new", fresh},
-              {"grew", grew},   {"fixed", fixed_list},  {"passed", passed}};
+  return Json{{"crawl", crawl},
+              {"baseline", baseline},
+              {"new", fresh},
+              {"grew", grew},
+              {"fixed", fixed_list},
+              {"passed", passed},
+              {"set_apart", set_apart(changes)}};
+}
+
+// Why the comparison set flags apart, as the gate says it.
+std::string apart_why(const std::string& why) {
+  return why == "partial" ? "one crawl reached only part of the site"
+                          : "they stand on a page one crawl did not read";
 }
 
 std::string gate_text(const Json& r) {
+  const Json apart = r.value("set_apart", Json::array());
+  long long apart_flags = 0;
+  for (const Json& e : apart) apart_flags += e.value("flags", 0LL);
   std::string text = "SEO gate: " + r["crawl"].get<std::string>() + " against " +
                      r["baseline"].get<std::string>() + ": " +
-                     (r["passed"].get<bool>() ? "passed" : "FAILED") + "\n";
+                     (r["passed"].get<bool>() ? "passed" : "FAILED");
+  if (apart_flags > 0)
+    text += ", with " + counted(Json(apart_flags), "flag", "flags") + " of " +
+            counted(Json(apart.size()), "check", "checks") +
+            " set apart, neither new nor fixed (listed below)";
+  text += "\n";
   for (const Json& e : r["new"]) {
     text += "  new    " + ljust(e["check"].get<std::string>(), 8) + " " + rjust(n(e["urls"]), 6) +
             " " + std::string(plural(e["urls"], "URL ", "URLs")) + "  " +
@@ -183,6 +232,11 @@ std::string gate_text(const Json& r) {
   for (const Json& e : r["fixed"]) {
     text += "  fixed  " + ljust(e["check"].get<std::string>(), 8) + " " +
             first_code_points_repaired(e["title"].get<std::string>(), 90) + "\n";
+  }
+  for (const Json& e : apart) {
+    text += "  apart  " + ljust(e["check"].get<std::string>(), 8) + " " +
+            counted(e["flags"], "flag", "flags") + ": " + apart_why(e.value("why", "")) + "  " +
+            first_code_points_repaired(e.value("title", ""), 80) + "\n";
   }
   return text;
 }

@@ -97,10 +97,17 @@ Final shared(const Pages& pages, const FactsTable& F, const std::vector<bool>& l
             static_cast<std::int64_t>(n - later),
             0,
             "raw HTML (page 2 onwards of a paginated series left out)"};
+  // Each finding stands on the pages that share its value: a page not read
+  // touches only the group it would have joined or left.
+  out.named = true;
   for (const auto& us : groups) {
     std::string e = label + " shared by " + std::to_string(us.size()) +
                     " HTML pages: " + cut(key(F, us.front()), kValueLength);
-    for (std::uint32_t p : us) out.findings.push_back({pages.url(p), e, std::nullopt});
+    std::vector<std::string>& group = out.groups.emplace_back();
+    for (std::uint32_t p : us) {
+      out.findings.push_back({pages.url(p), e, std::nullopt});
+      group.push_back(pages.url(p));
+    }
   }
   return out;
 }

@@ -184,7 +184,12 @@ void te_007(Frame& f) {
   if (!c.has_links() || c.sample())
     return void(f.out["TE-007"] =
                     Final{{}, 0, static_cast<std::int64_t>(idx.size()), "links of a full crawl"});
+  if (auto why = unread_links(c))
+    return void(f.out["TE-007"] = Final{{}, 0, static_cast<std::int64_t>(idx.size()), *why});
+  // An unreached page's finding stands on its own page (a page not read is
+  // walked with the links a crawl last read on it), a hub's on its pages.
   Final o{{}, static_cast<std::int64_t>(idx.size()), 0, "internal links and folders"};
+  o.named = true;
   const PageList& reached = c.reached();
   for (const auto& u : idx)
     if (!reached.count(u) && u != f.start)
@@ -216,6 +221,8 @@ void te_007(Frame& f) {
       if (!linked) unlinked.push_back(kid);
     }
     if (unlinked.empty()) continue;
+    std::vector<std::string>& group = o.groups.emplace_back(1, hub);
+    for (const std::string* kid : kids) group.push_back(*kid);
     o.findings.push_back({hub,
                           "a hub of " + std::to_string(kids.size()) + " HTML pages that links to " +
                               std::to_string(kids.size() - unlinked.size()) + " of them, not " +

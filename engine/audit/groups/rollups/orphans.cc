@@ -50,7 +50,10 @@ Final orphans(Crawl& c) {
   const PageList& reached = c.reached();
   const auto& resp = c.resp();
   const auto& indexable = c.indexable();
+  // A page not read is walked with the links a crawl last read on it, so
+  // each finding stands on its own page.
   Final f;
+  f.named = true;
   each_listed([&](const std::string& url, const std::string& source) {
     ++total;
     if (reached.contains(url) || !resp.count(url)) return;

@@ -108,7 +108,10 @@ Final orphans(Crawl& c, const Frame& f) {
   std::int64_t got = 0;
   const PageList& reached = c.reached();
   const auto& indexable = c.indexable();
+  // Each finding stands on its own page: a page not read is walked with
+  // the links a crawl last read on it.
   Final out;
+  out.named = true;
   for (const auto* e : mine) {
     if (!f.resp->count(e->url)) continue;
     ++got;

@@ -1,0 +1,237 @@
+// Each finding compared by the pages it stands on: whole crawls of a small
+// loopback shop through the real engine host, where one page times out
+// (stored `failed`) or answers 500 where it answered 200, read through the
+// flag comparison the window shows (issuediff) and the SEO gate of the
+// terminal command. A hub that timed out makes no orphans of the pages it
+// linked when a crawl last read it; a baseline with a leaf timed out still
+// shows a new duplicate pair on pages both crawls read; a page answering
+// 500 resolves nothing; an unchanged site grows nothing.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "core/sqlite.h"
+#include "engine_process.h"
+#include "fixture_server.h"
+#include "job_records.h"
+
+namespace zelto::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+// The hub, the products only it links to, and the leaves the home page links.
+constexpr const char* HUB = "/bowls/";
+const char* const PRODUCTS[] = {"/bowls/red", "/bowls/blue", "/bowls/green"};
+const char* const LEAVES[] = {"/p0", "/p1", "/p2", "/p3", "/p4"};
+// The leaf without a title.
+constexpr const char* UNTITLED = "/p3";
+// The orphan checks, which judge a page by the links of every other page.
+const char* const ORPHAN_CHECKS[] = {"LI-021", "XM-007", "TE-007"};
+constexpr const char* FETCH_TIMEOUT = "1";
+constexpr double LATE = 4;
+
+std::string leaf(const std::string& path, const std::string& title, const std::string& about) {
+  const std::string head =
+      title.empty()
+          ? ""
+          : "<title>" + title + "</title><meta name='description' content='" + about + "'>";
+  return "<html><head>" + head + "</head><body><h1>Bowls and plates " + path +
+         "</h1><p>Bowls, plates and cups for every table, made by hand and shipped the next "
+         "day from our shop.</p><a href='/'>home</a></body></html>";
+}
+
+std::string own_title(const std::string& path) {
+  return "Hand made bowls for the page " + path;
+}
+std::string own_about(const std::string& path) {
+  return "Bowls of every size on the page " + path + ", shipped the next day.";
+}
+
+class FindingsByPages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string home_links = std::string("<a href='") + HUB + "'>bowls</a> ";
+    for (const char* p : LEAVES) home_links += std::string("<a href='") + p + "'>" + p + "</a> ";
+    site.answer("/robots.txt",
+                testkit::Answer::with_status(
+                    200, "User-agent: *\nAllow: /\nSitemap: " + site.url("/sitemap.xml") + "\n")
+                    .header("Content-Type", "text/plain"));
+    std::string sitemap =
+        "<?xml version='1.0' encoding='UTF-8'?><urlset "
+        "xmlns='http://www.sitemaps.org/schemas/sitemap/0.9'>";
+    for (const std::string p : {"/", HUB}) sitemap += "<url><loc>" + site.url(p) + "</loc></url>";
+    for (const char* p : PRODUCTS) sitemap += "<url><loc>" + site.url(p) + "</loc></url>";
+    for (const char* p : LEAVES) sitemap += "<url><loc>" + site.url(p) + "</loc></url>";
+    site.answer("/sitemap.xml", testkit::Answer::with_status(200, sitemap + "</urlset>")
+                                    .header("Content-Type", "application/xml"));
+    site.answer("/", testkit::Answer::html("<html><head><title>The bowl shop</title></head><body>"
+                                           "<h1>The bowl shop</h1>" +
+                                           home_links + "</body></html>"));
+    hub_late(false);
+    for (const char* p : PRODUCTS)
+      site.answer(p, testkit::Answer::html(leaf(p, own_title(p), own_about(p))));
+    for (const char* p : LEAVES)
+      leaf_as(p, p == std::string(UNTITLED) ? "" : own_title(p), own_about(p));
+    engine.env()["ZELTO_LIGHTHOUSE"] = "off";
+    engine.env()["ZELTO_FETCH_TIMEOUT"] = FETCH_TIMEOUT;
+    engine.env()["ZELTO_BACKOFF_PERCENT"] = "1";
+  }
+
+  void hub_late(bool late) {
+    std::string links;
+    for (const char* p : PRODUCTS) links += std::string("<a href='") + p + "'>" + p + "</a> ";
+    testkit::Answer a = testkit::Answer::html(
+        "<html><head><title>All our bowls</title><meta name='description' content='Every bowl "
+        "we make.'></head><body><h1>All our bowls</h1>" +
+        links + "<a href='/'>home</a></body></html>");
+    if (late) a.delay = LATE;
+    site.answer(HUB, a);
+  }
+
+  void leaf_as(const std::string& path, const std::string& title, const std::string& about,
+               double delay = 0) {
+    testkit::Answer a = testkit::Answer::html(leaf(path, title, about));
+    a.delay = delay;
+    site.answer(path, a);
+  }
+
+  std::string crawl() {
+    Answer a = engine.run({"crawl", site.url("/"), "--rps", "50"});
+    EXPECT_EQ(a.status, 0) << a.out << a.err;
+    return run_of(a.out);
+  }
+
+  sql::Db db_of(const std::string& run) {
+    return sql::Db(engine.runs() / run / "crawl.sqlite", {.read_only = true, .create = false});
+  }
+
+  std::string state_of(const std::string& run, const std::string& path) {
+    auto row = db_of(run).query_one("SELECT state FROM urls WHERE url = ?", {site.url(path)});
+    return row ? (*row)[0].as_text() : "";
+  }
+
+  std::set<std::string> flagged_by(const std::string& run, const std::string& check) {
+    std::set<std::string> out;
+    for (const sql::Row& r :
+         db_of(run).query("SELECT DISTINCT url FROM findings WHERE check_id = ?", {check}))
+      out.insert(r[0].as_text());
+    return out;
+  }
+
+  std::string basis_of(const std::string& run, const std::string& check) {
+    auto row = db_of(run).query_one("SELECT needs FROM checks_run WHERE check_id = ?", {check});
+    return row ? (*row)[0].as_text() : "";
+  }
+
+  Json diff(const std::string& now, const std::string& before) {
+    Answer d = engine.run({"issuediff", "get", now + "\t" + before});
+    EXPECT_EQ(d.status, 0) << d.err;
+    return Json::parse(d.out, nullptr, false);
+  }
+
+  // The SEO gate of `now` against `before`: its status and what it printed.
+  std::pair<int, std::string> gate(const std::string& now, const std::string& before,
+                                   std::vector<std::string> more = {}) {
+    const fs::path zelto = fs::path(ZELTO_ENGINE_DIR) / ".." / "bin" / "zelto";
+    auto env = engine.env();
+    env["COLUMNS"] = "400";
+    std::vector<std::string> words = {"check", now, "--baseline", before};
+    words.insert(words.end(), more.begin(), more.end());
+    JobProcess p(words, env, "", zelto.string());
+    Answer a = p.finish(120s);
+    return {a.status, a.out + a.err};
+  }
+
+  testkit::FixtureServer site;
+  Engine engine;
+};
+
+TEST_F(FindingsByPages, AHubThatTimedOutMakesNoOrphansOfThePagesItLinkedWhenLastRead) {
+  const std::string whole = crawl();
+  ASSERT_EQ(state_of(whole, HUB), "fetched");
+  for (const char* id : ORPHAN_CHECKS)
+    EXPECT_EQ(flagged_by(whole, id), std::set<std::string>{}) << id;
+
+  hub_late(true);
+  const std::string timed_out = crawl();
+  ASSERT_EQ(state_of(timed_out, HUB), "failed");
+  // The hub's links as the whole crawl read them reach its products.
+  for (const char* id : ORPHAN_CHECKS)
+    EXPECT_EQ(flagged_by(timed_out, id), std::set<std::string>{}) << id;
+  const Json d = diff(timed_out, whole);
+  ASSERT_EQ(d["known"], true) << d.dump();
+  for (const char* id : ORPHAN_CHECKS) EXPECT_FALSE(check_ids(d["new"]).count(id)) << d.dump();
+  const auto [status, said] = gate(timed_out, whole);
+  for (const char* id : ORPHAN_CHECKS) EXPECT_FALSE(has(said, std::string("new    ") + id)) << said;
+}
+
+TEST_F(FindingsByPages, AHubNoCrawlEverReadLeavesTheOrphanChecksUnjudgedSayingWhichPage) {
+  hub_late(true);
+  const std::string first = crawl();
+  ASSERT_EQ(state_of(first, HUB), "failed");
+  for (const char* id : ORPHAN_CHECKS) {
+    EXPECT_EQ(flagged_by(first, id), std::set<std::string>{}) << id;
+    EXPECT_TRUE(has(basis_of(first, id), site.url(HUB))) << id << ": " << basis_of(first, id);
+  }
+}
+
+TEST_F(FindingsByPages, ABaselineWithALeafTimedOutStillShowsANewDuplicatePairItRead) {
+  leaf_as("/p4", own_title("/p4"), own_about("/p4"), LATE);
+  const std::string baseline = crawl();
+  ASSERT_EQ(state_of(baseline, "/p4"), "failed");
+  ASSERT_EQ(flagged_by(baseline, "DU-007"), std::set<std::string>{});
+
+  // Two pages both crawls read now share their title and description.
+  leaf_as("/p4", own_title("/p4"), own_about("/p4"));
+  leaf_as("/p2", own_title("/p1"), own_about("/p1"));
+  const std::string now = crawl();
+  ASSERT_EQ(flagged_by(now, "DU-007"), (std::set<std::string>{site.url("/p1"), site.url("/p2")}));
+
+  const Json d = diff(now, baseline);
+  ASSERT_EQ(d["known"], true) << d.dump();
+  EXPECT_TRUE(check_ids(d["new"]).count("DU-007")) << d.dump();
+  const auto [status, said] = gate(now, baseline);
+  EXPECT_EQ(status, 3) << said;
+  EXPECT_TRUE(has(said, "new    DU-007")) << said;
+}
+
+TEST_F(FindingsByPages,
+       APageAnswering500WhereItAnswered200ResolvesNothingAndComesBackAsNothingNew) {
+  const std::string first = crawl();
+  ASSERT_TRUE(flagged_by(first, "ON-036").count(site.url(UNTITLED)));
+
+  site.answer(UNTITLED, testkit::Answer::html("<html><head><title>Server error</title></head>"
+                                              "<body>Sorry</body></html>",
+                                              500));
+  const std::string broken = crawl();
+  const Json fixed = diff(broken, first);
+  ASSERT_EQ(fixed["known"], true) << fixed.dump();
+  EXPECT_FALSE(check_ids(fixed["fixed"]).count("ON-036")) << fixed.dump();
+  const auto [broken_status, broken_said] = gate(broken, first);
+  EXPECT_FALSE(has(broken_said, "fixed  ON-036")) << broken_said;
+
+  leaf_as(UNTITLED, "", own_about(UNTITLED));
+  const std::string again = crawl();
+  const Json fresh = diff(again, broken);
+  ASSERT_EQ(fresh["known"], true) << fresh.dump();
+  EXPECT_FALSE(check_ids(fresh["new"]).count("ON-036")) << fresh.dump();
+  const auto [again_status, again_said] = gate(again, broken);
+  EXPECT_FALSE(has(again_said, "new    ON-036")) << again_said;
+}
+
+TEST_F(FindingsByPages, AnUnchangedSiteGrowsNothingAgainstABaselineWithATimeOut) {
+  leaf_as("/p4", own_title("/p4"), own_about("/p4"), LATE);
+  const std::string baseline = crawl();
+  ASSERT_EQ(state_of(baseline, "/p4"), "failed");
+  leaf_as("/p4", own_title("/p4"), own_about("/p4"));
+  const std::string now = crawl();
+  const auto [status, said] = gate(now, baseline, {"--max-growth", "5"});
+  EXPECT_EQ(status, 0) << said;
+  EXPECT_FALSE(has(said, "grew ")) << said;
+  EXPECT_TRUE(has(said, "passed")) << said;
+}
+
+}  // namespace
+}  // namespace zelto::testing
