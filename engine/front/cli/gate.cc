@@ -139,6 +139,12 @@ std::pair<long long, long long> like_ground(const Json& changes, const std::stri
   return {it->value("urls", now), it->value("was", was)};
 }
 
+bool has_counts(const Json& changes, const std::string& id) {
+  if (!changes.is_object()) return false;
+  auto counts = changes.find("counts");
+  return counts != changes.end() && counts->is_object() && counts->contains(id);
+}
+
 // The flags the comparison set apart ([id, title, flags, why] each), as
 // the gate lists them: [{"check", "title", "flags", "why"}].
 Json set_apart(const Json& changes) {
@@ -164,6 +170,9 @@ Json gate_result(const std::string& crawl, const std::string& baseline, const Su
     return std::find(counted.begin(), counted.end(), sev) != counted.end();
   };
   Json fresh = Json::array(), grew = Json::array(), fixed_list = Json::array();
+  const Json apart = set_apart(changes);
+  std::set<std::string> apart_ids;
+  for (const Json& e : apart) apart_ids.insert(e["check"].get<std::string>());
   for (const auto& [id, s] : a) {
     const GateSummary* was = find(b, id);
     if (!was) continue;
@@ -177,7 +186,9 @@ Json gate_result(const std::string& crawl, const std::string& baseline, const Su
     // A growth on like ground: the flags of the pages both crawls' checks
     // read, where the comparison counted them.
     auto [urls_now, urls_was] = like_ground(changes, primary(id), s.urls, was->urls);
-    if (max_growth != 0 && is_counted(s.severity) && urls_was != 0 &&
+    // A check whose flags were set apart whole is named as such, not grown.
+    const bool whole_apart = apart_ids.count(primary(id)) && !has_counts(changes, primary(id));
+    if (max_growth != 0 && !whole_apart && is_counted(s.severity) && urls_was != 0 &&
         static_cast<double>(urls_now) > static_cast<double>(urls_was) * (1 + max_growth / 100)) {
       grew.push_back(
           Json{{"check", id}, {"title", s.title}, {"urls", urls_now}, {"was", urls_was}});
@@ -192,13 +203,8 @@ Json gate_result(const std::string& crawl, const std::string& baseline, const Su
   sort_by_check(grew);
   sort_by_check(fixed_list);
   bool passed = fresh.empty() && grew.empty();
-  return Json{{"crawl", crawl},
-              {"baseline", baseline},
-              {"new", fresh},
-              {"grew", grew},
-              {"fixed", fixed_list},
-              {"passed", passed},
-              {"set_apart", set_apart(changes)}};
+  return Json{{"crawl", crawl},      {"baseline", baseline}, {"new", fresh},      {"grew", grew},
+              {"fixed", fixed_list}, {"passed", passed},     {"set_apart", apart}};
 }
 
 // Why the comparison set flags apart, as the gate says it.

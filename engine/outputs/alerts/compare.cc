@@ -75,15 +75,17 @@ NameMap<UrlState> watched_states(sql::Db& db) {
   return out;
 }
 
-Counts finding_counts(sql::Db& db) {
+// Each check's findings on the watched pages that the other crawl's check
+// read too, with the pages each finding stands on: a page one crawl did
+// not read (it timed out, it answered an error) grows no count.
+Counts finding_counts(sql::Db& db, const library::Reads& mine, const library::Reads& other) {
   Counts out;
-  db.each(
-      "SELECT check_id, count(*) FROM findings WHERE url IN (SELECT url FROM temp.alert_watch) "
-      "GROUP BY check_id",
-      {}, [&](const sql::Row& r) {
-        out[r[0].as_text()] = r[1].as_int();
-        return true;
-      });
+  db.each("SELECT check_id, url FROM findings WHERE url IN (SELECT url FROM temp.alert_watch)", {},
+          [&](const sql::Row& r) {
+            const std::string id = r[0].as_text();
+            if (mine.read_basis(id, r[1].as_text(), other)) ++out[id];
+            return true;
+          });
   return out;
 }
 
@@ -217,7 +219,9 @@ class Comparer {
       return not_comparable("site:findings", "checks ran on " + std::to_string(runs_p) + " and " +
                                                  std::to_string(runs_c) + " crawls of the 2");
     }
-    Counts a_map = finding_counts(P_.db), b_map = finding_counts(C_.db);
+    const library::Reads reads_p = library::reads_of(P_.db), reads_c = library::reads_of(C_.db);
+    Counts a_map = finding_counts(P_.db, reads_p, reads_c),
+           b_map = finding_counts(C_.db, reads_c, reads_p);
     std::set<std::string> ids;
     for (const auto& [k, _] : a_map) ids.insert(k);
     for (const auto& [k, _] : b_map) ids.insert(k);
