@@ -24,9 +24,10 @@ using Json = nlohmann::json;
 // The hub, the products only it links to, and the leaves the home page links.
 constexpr const char* HUB = "/bowls/";
 const char* const PRODUCTS[] = {"/bowls/red", "/bowls/blue", "/bowls/green"};
-const char* const LEAVES[] = {"/p0", "/p1", "/p2", "/p3", "/p4"};
+// Named, not numbered: a path such as /p2 reads as page 2 of a series.
+const char* const LEAVES[] = {"/mugs", "/plates", "/cups", "/jugs", "/trays"};
 // The leaf without a title.
-constexpr const char* UNTITLED = "/p3";
+constexpr const char* UNTITLED = "/jugs";
 // The orphan checks, which judge a page by the links of every other page.
 const char* const ORPHAN_CHECKS[] = {"LI-021", "XM-007", "TE-007"};
 constexpr const char* FETCH_TIMEOUT = "1";
@@ -120,6 +121,14 @@ class FindingsByPages : public ::testing::Test {
     return out;
   }
 
+  std::string flags_on(const std::string& run, const std::string& path) {
+    std::string out;
+    for (const sql::Row& r : db_of(run).query(
+             "SELECT check_id, evidence FROM findings WHERE url = ?", {site.url(path)}))
+      out += r[0].as_text() + " " + r[1].as_text() + "\n";
+    return out;
+  }
+
   std::string basis_of(const std::string& run, const std::string& check) {
     auto row = db_of(run).query_one("SELECT needs FROM checks_run WHERE check_id = ?", {check});
     return row ? (*row)[0].as_text() : "";
@@ -178,16 +187,18 @@ TEST_F(FindingsByPages, AHubNoCrawlEverReadLeavesTheOrphanChecksUnjudgedSayingWh
 }
 
 TEST_F(FindingsByPages, ABaselineWithALeafTimedOutStillShowsANewDuplicatePairItRead) {
-  leaf_as("/p4", own_title("/p4"), own_about("/p4"), LATE);
+  leaf_as("/trays", own_title("/trays"), own_about("/trays"), LATE);
   const std::string baseline = crawl();
-  ASSERT_EQ(state_of(baseline, "/p4"), "failed");
+  ASSERT_EQ(state_of(baseline, "/trays"), "failed");
   ASSERT_EQ(flagged_by(baseline, "DU-007"), std::set<std::string>{});
 
   // Two pages both crawls read now share their title and description.
-  leaf_as("/p4", own_title("/p4"), own_about("/p4"));
-  leaf_as("/p2", own_title("/p1"), own_about("/p1"));
+  leaf_as("/trays", own_title("/trays"), own_about("/trays"));
+  leaf_as("/plates", own_title("/mugs"), own_about("/mugs"));
   const std::string now = crawl();
-  ASSERT_EQ(flagged_by(now, "DU-007"), (std::set<std::string>{site.url("/p1"), site.url("/p2")}));
+  ASSERT_EQ(flagged_by(now, "DU-007"),
+            (std::set<std::string>{site.url("/mugs"), site.url("/plates")}))
+      << flags_on(now, "/plates");
 
   const Json d = diff(now, baseline);
   ASSERT_EQ(d["known"], true) << d.dump();
@@ -222,10 +233,10 @@ TEST_F(FindingsByPages,
 }
 
 TEST_F(FindingsByPages, AnUnchangedSiteGrowsNothingAgainstABaselineWithATimeOut) {
-  leaf_as("/p4", own_title("/p4"), own_about("/p4"), LATE);
+  leaf_as("/trays", own_title("/trays"), own_about("/trays"), LATE);
   const std::string baseline = crawl();
-  ASSERT_EQ(state_of(baseline, "/p4"), "failed");
-  leaf_as("/p4", own_title("/p4"), own_about("/p4"));
+  ASSERT_EQ(state_of(baseline, "/trays"), "failed");
+  leaf_as("/trays", own_title("/trays"), own_about("/trays"));
   const std::string now = crawl();
   const auto [status, said] = gate(now, baseline, {"--max-growth", "5"});
   EXPECT_EQ(status, 0) << said;

@@ -157,7 +157,7 @@ TEST_F(PagesNotRead, APageThatTimedOutResolvesNothingAndTheNextCrawlCallsNothing
     EXPECT_FALSE(has(fixed_said, std::string("fixed  ") + id)) << fixed_said;
     EXPECT_TRUE(has(fixed_said, std::string("apart  ") + id)) << fixed_said;
   }
-  EXPECT_TRUE(has(fixed_said, "set apart")) << fixed_said;
+  EXPECT_TRUE(has(fixed_said, "setting apart")) << fixed_said;
   const auto [new_status, new_said] = gate(again, timed_out);
   EXPECT_EQ(new_status, 0) << new_said;
   EXPECT_FALSE(has(new_said, "new ")) << new_said;

@@ -221,9 +221,9 @@ std::string gate_text(const Json& r) {
                      r["baseline"].get<std::string>() + ": " +
                      (r["passed"].get<bool>() ? "passed" : "FAILED");
   if (apart_flags > 0)
-    text += ", with " + counted(Json(apart_flags), "flag", "flags") + " of " +
+    text += ", setting apart " + counted(Json(apart_flags), "flag", "flags") + " of " +
             counted(Json(apart.size()), "check", "checks") +
-            " set apart, neither new nor fixed (listed below)";
+            " that one crawl could not judge (listed below)";
   text += "\n";
   for (const Json& e : r["new"]) {
     text += "  new    " + ljust(e["check"].get<std::string>(), 8) + " " + rjust(n(e["urls"]), 6) +
