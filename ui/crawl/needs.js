@@ -390,7 +390,8 @@ function why(kind, titled, stated, checkId) {
   if (failed) return `${failed} failed on this crawl`;
   const own = titled ? '' : statedAfterRead(kind, stated);
   if (own) return own;
-  if (connectedLate(kind) && CONNECTED_LATE[kind]) return CONNECTED_LATE[kind];
+  // A crawl still to come has no "after": only the open crawl's reasons do.
+  if (!titled && connectedLate(kind) && CONNECTED_LATE[kind]) return CONNECTED_LATE[kind];
   return requiresRow(kind)[titled ? 2 : 1];
 }
 

@@ -1,10 +1,11 @@
 // New Crawl's DataForSEO block in Debian's Chromium over the real engine
-// host (build/engine/app/bridge) with a DataForSEO login stored and two AI
-// prompts kept for the site: turned on, it lists what each kind of call of
-// the run costs before the crawl starts, one row a kind as the engine
-// prices them (20 key pages searched on Google and on Bing and for copies,
-// the brand and its business listing, both AI engines' answers), and the
-// total within the cap.
+// host (build/engine/app/bridge) with a DataForSEO login stored, two AI
+// prompts and two tracked searches kept for the site: turned on, it lists
+// what each kind of call of the run costs before the crawl starts, one row
+// a kind as the engine prices them (20 key pages searched on Google and on
+// Bing and for copies, the brand and its business listing, both AI
+// engines' answers, each tracked search asked three times with the AI
+// Overview), and the total within the cap.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -29,6 +30,7 @@ const ROWS = [
   ['Google business listing', '1 × $0.0054'],
   ['ChatGPT answers to your prompts', '2 × $0.03'],
   ['Perplexity answers to your prompts', '2 × $0.015'],
+  ['Google searches with the AI Overview, 3 per tracked search', '6 × $0.003'],
 ];
 
 test('turned on, the DataForSEO block prices each kind of call the run makes', {skip}, async () => {
@@ -40,6 +42,10 @@ test('turned on, the DataForSEO block prices each kind of call the run makes', {
     const kept = await runEngine(
         home.env, ['dataforseo', 'prompts', KEY], 'which shoes last longest\nwhere to buy\n');
     assert.equal(kept.status, 0, kept.err);
+    // Saved as the Property screen's Tracked Searches dialog saves them.
+    const tracked = await runEngine(
+        home.env, ['tracked', 'put', KEY], JSON.stringify({queries: ['walking shoes', 'boots']}));
+    assert.equal(tracked.status, 0, tracked.err);
     const {page, problems} = await openRouted(browser, fixture(), home.env, ['dataforseo']);
     try {
       await page.evaluate(() => window.ZeltoWizard.open());

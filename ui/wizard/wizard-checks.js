@@ -52,6 +52,7 @@ function envOf(w) {
     toolsKnown: !!tools,
     keys: (S.conn && S.conn.keys) || {},
     googleMet: !!S.conn && SOURCES.googleMet(S, w.siteOf()),
+    clarityMet: !!S.conn && SOURCES.clarityMet(S, w.siteOf()),
     hasDone: hasDone(w.siteOf()),
   };
 }

@@ -68,6 +68,16 @@ function googleMet(S, site) {
   return !!g.connected && !revoked && !!(chosen.gsc || chosen.ga4);
 }
 
+// Microsoft Clarity is read when a project is saved for the site: under its
+// address, or under its bare host as projects saved before ports were kept.
+function clarityMet(S, site) {
+  const want = window.K.siteKey(site);
+  if (!want) return false;
+  const bare = want.replace(/_\d{1,5}$/, '');
+  return ((S.conn && S.conn.clarity) || [])
+      .some((p) => p && p.host && (window.K.siteKey(p.host) === want || String(p.host) === bare));
+}
+
 // The Search Console property the crawl reads: the one chosen, else the
 // domain property of the site.
 function gscOf(chosen, site) { return chosen.gsc || window.K.gscDomain(site); }
@@ -394,6 +404,7 @@ window.ZeltoWizardSources = {
   load,
   rows,
   googleMet,
+  clarityMet,
   block,
   reviewText,
   connect,

@@ -71,8 +71,9 @@ function switches(s, env) {
 }
 
 // The need test of this crawl: need key → met. `env` adds to the switches'
-// {site facts}: googleMet, keys {service: set}, hasDone (an earlier
-// finished crawl of the site).
+// {site facts}: googleMet, clarityMet (a Clarity project saved for the
+// site), keys {service: set}, hasDone (an earlier finished crawl of the
+// site).
 function needTest(s, env) {
   const sw = switches(s, env);
   const spider = s.kind === 'site';
@@ -90,6 +91,7 @@ function needTest(s, env) {
     compare: () => !!env.hasDone,
     offhost: () => true,
     google: () => !!env.googleMet,
+    clarity: () => !!env.clarityMet,
     log: () => !!s.log,
   };
   for (const k of KEYED) table[k] = () => !!keys[k];
