@@ -34,4 +34,25 @@ inline constexpr std::size_t kMaxTagAttributes = 256;
 // UTF-16). Linear in the size of the text whatever its shape.
 std::optional<std::string> bounded_attributes(std::string_view text, Markup markup);
 
+// The same cut over a text that comes in pieces (a part inflated from an
+// archive as a reader pulls it): what is handed on is, piece by piece, what
+// bounded_attributes gives for the whole text. A start tag is held back
+// until its ">" has come. Linear in the size of the text, however it is cut.
+class BoundedStream {
+ public:
+  explicit BoundedStream(Markup markup);
+
+  // Appends to out the text so far, but for a tag it ends inside.
+  void push(std::string_view piece, std::string& out);
+  // Appends the rest: the text has ended.
+  void finish(std::string& out);
+
+ private:
+  void hand_on(bool more_to_come, std::string& out);
+
+  Markup markup_;
+  std::string held_;           // from the "<" of a tag whose end has not come
+  std::size_t rescan_at_ = 0;  // held_ is read again once this long
+};
+
 }  // namespace zelto

@@ -1,5 +1,6 @@
 #include "parts.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,9 @@ namespace {
 
 constexpr int kParseOptions =
     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE | XML_PARSE_NOCDATA;
+
+// How much of a part is inflated at a time.
+constexpr std::size_t kPiece = 1 << 16;
 
 std::string owned(xmlChar* text) {
   std::string out = text ? reinterpret_cast<const char*>(text) : "";
@@ -129,19 +133,35 @@ Part::~Part() {
 
 int Part::pull(void* self, char* buffer, int length) {
   auto* part = static_cast<Part*>(self);
-  std::size_t got = 0;
-  try {
-    got = part->file_->read(buffer, static_cast<std::size_t>(length));
-  } catch (const ZipMemberError& e) {
-    part->damaged_ = e.what();
-    return -1;
+  while (part->ready_at_ == part->ready_.size()) {
+    part->ready_.clear();
+    part->ready_at_ = 0;
+    if (part->ended_) return 0;
+    part->inflated_.resize(kPiece);
+    std::size_t got = 0;
+    try {
+      got = part->file_->read(part->inflated_.data(), kPiece);
+    } catch (const ZipMemberError& e) {
+      part->damaged_ = e.what();
+      return -1;
+    }
+    if (!part->archive_.budget().allows(got, *part->file_)) {
+      part->over_budget_ = true;
+      return -1;
+    }
+    part->archive_.budget().spend(got);
+    if (got == 0) {
+      part->bound_.finish(part->ready_);
+      part->ended_ = true;
+    } else {
+      part->bound_.push(std::string_view(part->inflated_).substr(0, got), part->ready_);
+    }
   }
-  if (!part->archive_.budget().allows(got, *part->file_)) {
-    part->over_budget_ = true;
-    return -1;
-  }
-  part->archive_.budget().spend(got);
-  return static_cast<int>(got);
+  const std::size_t n =
+      std::min(part->ready_.size() - part->ready_at_, static_cast<std::size_t>(length));
+  std::memcpy(buffer, part->ready_.data() + part->ready_at_, n);
+  part->ready_at_ += n;
+  return static_cast<int>(n);
 }
 
 bool Part::next() {

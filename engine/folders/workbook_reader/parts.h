@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "core/tag_attributes.h"
 #include "core/zip_member.h"
 
 #include "workbook_reader.h"
@@ -89,6 +90,13 @@ class Part {
   xmlTextReaderPtr reader_ = nullptr;
   bool over_budget_ = false;
   std::string damaged_;  // why the member could not be read, when it could not
+  // What the parser is handed: the part with every crowded tag cut down
+  // (core/tag_attributes.h), as it is inflated.
+  BoundedStream bound_{Markup::xml};
+  std::string inflated_;  // the piece last inflated
+  std::string ready_;     // cut, not yet handed over: from ready_at_ on
+  std::size_t ready_at_ = 0;
+  bool ended_ = false;
 };
 
 }  // namespace zelto::sheets

@@ -8,6 +8,7 @@
 #include "cloudflare.h"
 #include "core/percent.h"
 #include "core/text.h"
+#include "core/xml_read.h"
 #include "sources/client/client.h"
 
 namespace zelto::cloudflare {
@@ -101,9 +102,9 @@ std::vector<std::pair<std::string, std::int64_t>> r2_list(std::string_view accou
 
 std::string r2_listing_page(std::string_view body, const std::string& path,
                             std::vector<std::pair<std::string, std::int64_t>>& out) {
-  XmlDoc doc(xmlReadMemory(body.data(), static_cast<int>(body.size()), "list.xml", nullptr,
-                           XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
-             xmlFreeDoc);
+  XmlDoc doc(
+      read_xml_tree(body, "list.xml", XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+      xmlFreeDoc);
   const xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
   if (!root)
     throw CFError("R2's listing of " + path + " is not well-formed XML; try the pull again later.");

@@ -12,6 +12,7 @@
 #include "core/csv.h"
 #include "core/endpoints.h"
 #include "core/text.h"
+#include "core/xml_read.h"
 #include "feed.h"
 #include "sources/client/source_store.h"
 
@@ -95,8 +96,8 @@ void visit(const xmlNode* n, const std::function<void(const xmlNode*)>& product)
 }
 
 std::size_t read_xml(sql::Db& db, const std::string& bytes) {
-  xmlDocPtr doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "feed.xml", nullptr,
-                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  xmlDocPtr doc =
+      read_xml_tree(bytes, "feed.xml", XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
   if (!doc) {
     throw Error(
         "The product feed is not well-formed XML, so no product was read from it; check "

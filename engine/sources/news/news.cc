@@ -25,6 +25,7 @@
 #include "core/http.h"
 #include "core/json.h"
 #include "core/json_parse.h"
+#include "core/xml_read.h"
 #include "news.h"
 
 namespace zelto::news {
@@ -165,8 +166,7 @@ void read_items(xmlNode* node, Json& out) {
 
 Json read_feed(const std::string& body) {
   std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
-      xmlReadMemory(body.data(), static_cast<int>(body.size()), nullptr, nullptr,
-                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+      read_xml_tree(body, nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
       &xmlFreeDoc);
   if (!doc) throw Error("its feed is not XML");
   Json out = Json::array();

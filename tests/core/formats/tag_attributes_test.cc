@@ -107,5 +107,64 @@ TEST(TagAttributes, XmlNamesKeepTheirCase) {
   EXPECT_NE(out->find("href=/lower"), std::string::npos);
 }
 
+// Past the bound, every ARIA state and property and contenteditable are
+// kept, so the accessibility checks read what a browser's tree holds.
+TEST(TagAttributes, AriaNamesAndContentEditablePastTheBoundAreKept) {
+  const char* kept[] = {"aria-checked=true",    "aria-level=2",       "aria-valuenow=5",
+                        "aria-expanded=false",  "aria-controls=menu", "aria-selected=true",
+                        "contenteditable=true", "ARIA-PRESSED=true"};
+  std::string text = "<div" + many(300);
+  for (const char* k : kept) text += std::string(" ") + k;
+  text += many(10, 1000) + " role=slider>";
+  auto out = bounded_attributes(text, Markup::html);
+  ASSERT_TRUE(out);
+  for (const char* k : kept) EXPECT_NE(out->find(k), std::string::npos) << k;
+  EXPECT_NE(out->find("role=slider"), std::string::npos);
+  EXPECT_EQ(out->find("aria-unknown"), std::string::npos);
+}
+
+// A workbook's cells and relationships keep the attributes the reader
+// looks up past the bound.
+TEST(TagAttributes, WorkbookNamesPastTheBoundAreKept) {
+  const std::string text =
+      "<row" + many(300) + " r=\"7\" t=\"s\" s=\"2\" r:id=\"rId1\" Target=\"x\" last=1>";
+  auto out = bounded_attributes(text, Markup::xml);
+  ASSERT_TRUE(out);
+  for (const char* k : {" r=\"7\"", " t=\"s\"", " s=\"2\"", " r:id=\"rId1\"", " Target=\"x\""}) {
+    EXPECT_NE(out->find(k), std::string::npos) << k;
+  }
+}
+
+// The text as a stream hands on, piece by piece, what bounded_attributes
+// gives for the whole, wherever the pieces are cut: inside a name, a
+// quoted value, a script's end tag or right after a "<".
+TEST(BoundedStream, HandsOnWhatTheWholeTextGives) {
+  const std::string crowd = many(kMaxTagAttributes + 40);
+  const struct {
+    std::string text;
+    Markup markup;
+  } cases[] = {
+      {"<p>a</p><div" + crowd + " title='x > y'>b</div><a href=/x>x</a><", Markup::html},
+      {"<script>'<b" + crowd + ">'</script><i" + crowd + ">", Markup::html},
+      {"<?xml version=\"1.0\"?><row" + crowd + " r=\"1\"><c r=\"A1\"/></row><!-- <b -->",
+       Markup::xml},
+      {"<div" + crowd + " title=\"never closed", Markup::html},
+      {"plain text and <b>ordinary</b> tags", Markup::html},
+  };
+  for (const auto& c : cases) {
+    const std::optional<std::string> whole = bounded_attributes(c.text, c.markup);
+    const std::string expected = whole ? *whole : c.text;
+    for (std::size_t piece : {1u, 2u, 3u, 7u, 64u, 1000u, 100000u}) {
+      BoundedStream stream(c.markup);
+      std::string out;
+      for (std::size_t at = 0; at < c.text.size(); at += piece) {
+        stream.push(std::string_view(c.text).substr(at, piece), out);
+      }
+      stream.finish(out);
+      EXPECT_EQ(out, expected) << "pieces of " << piece << ": " << c.text.substr(0, 40);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zelto

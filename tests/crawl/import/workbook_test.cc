@@ -13,6 +13,7 @@
 #include "core/json.h"
 #include "crawl/import/import.h"
 #include "folders/workbook_reader/workbook_reader.h"
+#include "largest_xml_block.h"
 #include "measured_child.h"
 
 namespace zelto::import {
@@ -147,6 +148,14 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
       block = b' ' * (1 << 24)
       for _ in range(8): f.write(block)
       f.write(b'</sheetData></worksheet>')
+  elif kind in ('crowded.xlsx', 'twin.xlsx'):
+    names = ['d%d' % i for i in range(120000)]
+    row = ('<row ' + ' '.join('%s="1"' % n for n in names) + ' r="1">' if kind == 'crowded.xlsx'
+           else '<row r="1" data="' + ' '.join('%s=1' % n for n in names) + '">')
+    z.writestr('xl/worksheets/sheet1.xml', head + row + '<c r="A1" t="inlineStr"><is><t>Address</t></is></c></row><row r="2"><c r="A2" t="inlineStr"><is><t>https://example.com/</t></is></c></row></sheetData></worksheet>')
+  elif kind == 'defaults.xlsx':
+    defaults = ''.join(' a%d CDATA ""' % i for i in range(40000))
+    z.writestr('xl/worksheets/sheet1.xml', '<?xml version="1.0"?><!DOCTYPE worksheet [<!ATTLIST worksheet' + defaults + '><!ATTLIST row' + defaults + '>]>' + head + '<row r="1"><c r="A1" t="inlineStr"><is><t>x</t></is></c></row></sheetData></worksheet>')
   else:
     z.writestr('xl/worksheets/sheet1.xml', '<?xml version="1.0"?><!DOCTYPE w [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;">]>' + head + '<row r="1"><c r="A1" t="inlineStr"><is><t>&b;</t></is></c></row></sheetData></worksheet>')
 )";
@@ -176,8 +185,37 @@ TEST(Workbooks, HostileWorkbooksStopWithASentence) {
   } catch (const sheets::WorkbookError& e) {
     EXPECT_NE(std::string(e.what()).find("declares a document type"), std::string::npos);
   }
+  // A document type's defaults for the root and every row: refused, and
+  // at no more cost than its twin's bytes without one.
+  python(dir, kHostileScript, (dir / "defaults.xlsx").string());
+  try {
+    const std::size_t block =
+        testkit::largest_xml_block([&] { raw_rows((dir / "defaults.xlsx").string()); });
+    ADD_FAILURE() << "a document type was read (" << block << ")";
+  } catch (const sheets::WorkbookError& e) {
+    EXPECT_NE(std::string(e.what()).find("declares a document type"), std::string::npos);
+  }
   std::ofstream(dir / "fake.xlsx") << "Address,Status\n";
   EXPECT_THROW(raw_rows((dir / "fake.xlsx").string()), sheets::WorkbookError);
+}
+
+// A row of 120,000 attributes reaches the parser as little as its twin of
+// the same bytes in one attribute: libxml2 compares each attribute of a tag
+// with every one before it.
+TEST(Workbooks, ACrowdedRowCostsWhatItsTwinCosts) {
+  ScratchDir dir;
+  Json rows[2];
+  std::size_t blocks[2];
+  const char* names[] = {"twin.xlsx", "crowded.xlsx"};
+  for (int i = 0; i < 2; ++i) {
+    python(dir, kHostileScript, (dir / names[i]).string());
+    blocks[i] =
+        testkit::largest_xml_block([&] { rows[i] = as_json(raw_rows((dir / names[i]).string())); });
+  }
+  EXPECT_EQ(rows[1], rows[0]);
+  EXPECT_EQ(rows[0], Json::parse(R"([["Address"], ["https://example.com/"]])"));
+  EXPECT_LE(blocks[1], blocks[0]) << "the crowded row reached the parser (" << blocks[1]
+                                  << " bytes against " << blocks[0] << ")";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "core/files.h"
 #include "fixture_server.h"
 #include "google_standin_process.h"
+#include "largest_xml_block.h"
 #include "scratch_folder.h"
 #include "sources/client/source_store.h"
 #include "sources/feed/feed.h"
@@ -84,6 +85,54 @@ TEST_F(Feed, AnExternalEntityLeaksNothing) {
   EXPECT_EQ(got[0].find("TOP-SECRET"), std::string::npos) << got[0];
   EXPECT_EQ(got[0].find("LEAKED"), std::string::npos) << got[0];
   EXPECT_TRUE(server.requests().empty()) << "the parser asked the network";
+}
+
+// A crowded item, and a document type giving every item 40,000 default
+// attributes, reach the parser as little as their twins of the same bytes
+// (the names as one attribute's value, the defaults for an element the feed
+// does not hold): libxml2 compared each attribute with every one before it.
+TEST_F(Feed, ACrowdedItemOrADocumentTypesDefaultsCostWhatTheirTwinsCost) {
+  std::string crowd, twin, defaults;
+  for (int i = 0; i < 120000; ++i) {
+    crowd += " d" + std::to_string(i) + "=\"1\"";
+    twin += " d" + std::to_string(i) + "=1";
+  }
+  for (int i = 0; i < 40000; ++i) defaults += " a" + std::to_string(i) + " CDATA \"\"";
+  const std::string items =
+      "<item><title>One</title><link>https://shop.example/1</link></item>"
+      "<item><title>Two</title><link>https://shop.example/2</link></item></channel></rss>";
+  const struct {
+    std::string hostile, plain;
+    const char* what;
+  } cases[] = {
+      {"<rss><channel><item" + crowd +
+           "><title>Crowded</title>"
+           "<link>https://shop.example/0</link></item>" +
+           items,
+       "<rss><channel><item data=\"" + twin +
+           "\"><title>Crowded</title>"
+           "<link>https://shop.example/0</link></item>" +
+           items,
+       "an item of 120,000 attributes"},
+      {"<?xml version=\"1.0\"?><!DOCTYPE rss [<!ATTLIST item" + defaults + ">]><rss><channel>" +
+           items,
+       "<?xml version=\"1.0\"?><!DOCTYPE rss [<!ATTLIST none" + defaults + ">]><rss><channel>" +
+           items,
+       "a document type of 40,000 defaults for every item"},
+  };
+  for (const auto& c : cases) {
+    auto hostile = file("hostile.xml", c.hostile);
+    auto plain = file("plain.xml", c.plain);
+    const std::size_t plain_block = testkit::largest_xml_block([&] { run(plain.string()); });
+    const std::vector<std::string> plain_rows = rows();
+    db_->script("DELETE FROM source_rows");
+    const std::size_t hostile_block = testkit::largest_xml_block([&] { run(hostile.string()); });
+    EXPECT_EQ(rows(), plain_rows) << c.what;
+    EXPECT_FALSE(plain_rows.empty()) << c.what;
+    EXPECT_LE(hostile_block, plain_block) << c.what << " reached the parser (" << hostile_block
+                                          << " bytes against " << plain_block << ")";
+    db_->script("DELETE FROM source_rows");
+  }
 }
 
 TEST_F(Feed, ProductElementsByLocalNameTheLaterLinkWinning) {

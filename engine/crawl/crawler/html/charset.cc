@@ -1,42 +1,13 @@
 // Charset detection for fetched pages.
 #include "html/charset.h"
 
-#include <unordered_map>
-#include <vector>
-
-#include "core/name_hash.h"
+#include "core/encoding_labels.h"
 #include "core/regex.h"
 #include "core/text.h"
 #include "html/codecs.h"
 
 namespace zelto::crawl {
 namespace {
-
-// Label table: lower-case label -> codec name, as browsers map labels.
-const NameViewMap<std::string_view> _LABELS = [] {
-  const std::pair<std::string_view, std::vector<std::string_view>> groups[] = {
-      {"cp1252",
-       {"iso-8859-1", "iso8859-1", "iso_8859-1", "latin1", "l1", "ascii", "us-ascii", "cp819",
-        "ibm819", "windows-1252", "x-cp1252", "cp1252", "x-user-defined"}},
-      {"gb18030",
-       {"gb2312", "gbk", "x-gbk", "chinese", "csgb2312", "gb_2312", "gb_2312-80", "iso-ir-58",
-        "gb18030"}},
-      {"cp932",
-       {"shift_jis", "shift-jis", "sjis", "x-sjis", "ms_kanji", "ms932", "windows-31j",
-        "csshiftjis"}},
-      {"cp949",
-       {"euc-kr", "ks_c_5601-1987", "ks_c_5601-1989", "ksc5601", "ksc_5601", "windows-949",
-        "korean", "cseuckr"}},
-      {"big5hkscs", {"big5", "big5-hkscs", "cn-big5", "x-x-big5", "csbig5"}},
-      {"cp874", {"tis-620", "iso-8859-11", "windows-874", "dos-874"}},
-      {"cp1254", {"iso-8859-9", "iso8859-9", "latin5", "l5", "windows-1254"}},
-  };
-  NameViewMap<std::string_view> table;
-  for (const auto& [codec, labels] : groups) {
-    for (std::string_view label : labels) table.emplace(label, codec);
-  }
-  return table;
-}();
 
 // The meta tag is looked for this far into the body; the UTF-8 trial covers this much.
 constexpr std::size_t kMetaWindow = 1024;
@@ -62,10 +33,9 @@ bool starts_with_bytes(std::string_view body, std::string_view prefix) {
 }  // namespace
 
 std::optional<std::string> charset_codec(std::optional<std::string_view> label) {
-  std::string key = zelto::lower(zelto::strip(label.value_or("")));
-  if (key.empty()) return std::nullopt;
-  if (auto found = _LABELS.find(key); found != _LABELS.end()) return std::string(found->second);
-  return codec_lookup(key);
+  if (!label) return std::nullopt;
+  if (auto codec = zelto::encoding_codec(*label)) return std::string(*codec);
+  return std::nullopt;
 }
 
 std::string html_encoding(std::string_view body, std::string_view content_type) {

@@ -31,6 +31,8 @@ const std::array<std::pair<std::string_view, const char*>, 7> kConverterNames{{
     {"cp1254", "windows-1254"},
 }};
 
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
 // Registry answers are remembered per label; labels come from the web, so
 // the memory stops growing at this many.
 constexpr std::size_t kLookupCacheMax = 512;
@@ -167,6 +169,9 @@ bool is_utf8_prefix(std::string_view bytes) {
 std::string decode_bytes(std::string_view bytes, std::string_view codec) {
   // Strict UTF-8 decodes to itself: most pages need no converter.
   if (codec == "utf-8" && is_strict_utf8(bytes, false)) return std::string(bytes);
+  // The encoding of the labels browsers refuse to decode (ISO-2022-KR,
+  // HZ...): one U+FFFD, whatever the bytes.
+  if (codec == "replacement") return bytes.empty() ? std::string() : std::string(kReplacement);
   Converter conv = open_converter(codec);
   if (!conv) {
     throw UnknownEncodingError("The text encoding \"" + std::string(codec) +

@@ -20,7 +20,10 @@
 //
 // NUL bytes: libxml2 takes a NUL for the end of the page. A page that holds
 // one is decoded first and each NUL is dropped from text and read as U+FFFD
-// inside a tag, as a browser's tokenizer does.
+// inside a tag, as a browser's tokenizer does. A page in UTF-16 or
+// ISO-2022-JP is decoded first too, so that the bound reads the tags the
+// parser reads; a page in any other encoding holds its "<", ">", quotes and
+// white space as the ASCII bytes the bound looks for.
 #include "html/html.h"
 
 #include <libxml/HTMLparser.h>
@@ -36,6 +39,7 @@
 #include <mutex>
 #include <optional>
 
+#include "core/encoding_labels.h"
 #include "core/regex.h"
 #include "core/tag_attributes.h"
 #include "core/text.h"
@@ -253,7 +257,12 @@ Doc parse_html(std::string_view body, std::string_view encoding, const StopReque
   std::string given(encoding);
   std::string hyphenated = given;
   std::replace(hyphenated.begin(), hyphenated.end(), '_', '-');
-  if (body.find('\0') != std::string_view::npos) {
+  // A NUL ends the page for libxml2; and in an encoding whose bytes below
+  // 0x80 are not all ASCII (UTF-16, ISO-2022-JP), the attribute bound would
+  // not find the tags the parser reads in the raw bytes. Such a page is
+  // decoded here first.
+  if (body.find('\0') != std::string_view::npos || !zelto::ascii_compatible(given) ||
+      !zelto::ascii_compatible(hyphenated)) {
     for (const std::string& candidate : {given, hyphenated}) {
       try {
         return parse_decoded_html(decode_bytes(body, candidate), stop);

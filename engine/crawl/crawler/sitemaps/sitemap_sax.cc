@@ -10,9 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/tag_attributes.h"
 #include "core/text.h"
-#include "html/codecs.h"
+#include "core/xml_read.h"
 #include "html/html.h"
 
 namespace zelto::crawl {
@@ -211,44 +210,6 @@ void on_text(void* ctx, const xmlChar* text, int len) {
     w.text->append(reinterpret_cast<const char*>(text), static_cast<std::size_t>(len));
 }
 
-// The UTF-16 codec the body starts in (its byte order mark, or "<?" as two
-// 16-bit units), or "" for a body in a byte encoding.
-std::string_view utf16_codec(std::string_view body) {
-  if (body.starts_with("\xFF\xFE") || body.starts_with(std::string_view("<\0?\0", 4)))
-    return "utf-16-le";
-  if (body.starts_with("\xFE\xFF") || body.starts_with(std::string_view("\0<\0?", 4)))
-    return "utf-16-be";
-  return "";
-}
-
-// What the XML reader is handed: the body with every tag of more attributes
-// than a sitemap needs cut down first (core/tag_attributes.h), as libxml2
-// compares each attribute of a tag with every earlier one. A UTF-16 body is
-// read as UTF-8 text for that, and then handed over as such.
-struct XmlInput {
-  std::string kept;
-  std::string_view bytes;
-  // nullptr: as the document says; else this, whatever its declaration says
-  const char* encoding = nullptr;
-};
-
-XmlInput xml_input(std::string_view body) {
-  XmlInput in;
-  in.bytes = body;
-  std::string text;
-  std::string_view scanned = body;
-  if (std::string_view codec = utf16_codec(body); !codec.empty()) {
-    text = decode_bytes(body, codec);
-    scanned = text;
-  }
-  std::optional<std::string> bounded = bounded_attributes(scanned, Markup::xml);
-  if (!bounded) return in;
-  in.kept = std::move(*bounded);
-  in.bytes = in.kept;
-  if (!text.empty()) in.encoding = "UTF-8";
-  return in;
-}
-
 }  // namespace
 
 void read_xml_sitemap(std::string_view body, std::string_view url, std::size_t keep, Sitemap& s) {
@@ -272,10 +233,13 @@ void read_xml_sitemap(std::string_view body, std::string_view url, std::size_t k
   std::string base(url);
   // Encoding failures bypass the parse options and would be printed.
   XmlErrorSink quiet;
-  const XmlInput in = xml_input(body);
-  xmlDocPtr doc = xmlCtxtReadMemory(ctxt, in.bytes.data(), static_cast<int>(in.bytes.size()),
-                                    base.empty() ? nullptr : base.c_str(), in.encoding,
-                                    in.encoding ? kXmlOptions | XML_PARSE_IGNORE_ENC : kXmlOptions);
+  // Read in the encoding a browser would read it in, with crowded tags cut
+  // down and no defaults from a document type (core/xml_read.h).
+  const XmlText in = xml_text(body);
+  keep_dtd_defaults_out(ctxt, false);
+  xmlDocPtr doc = xmlCtxtReadMemory(ctxt, in.text.data(), static_cast<int>(in.text.size()),
+                                    base.empty() ? nullptr : base.c_str(), in.encoding.c_str(),
+                                    xml_options(kXmlOptions));
   if (doc) xmlFreeDoc(doc);
   std::string error;
   if (!ctxt->wellFormed) {

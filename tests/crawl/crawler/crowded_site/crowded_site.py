@@ -34,6 +34,8 @@ import threading
 import time
 
 ATTRIBUTES = 120000
+# The crowded sitemap's crowded entries besides the one of the crowded page.
+SITEMAP_CROWDS = 3
 # The stops' page, larger: before, its every read took minutes.
 STOP_ATTRIBUTES = 200000
 # The most times longer the crowded site may take than its twin.
@@ -66,9 +68,13 @@ def crowded_site(crowded, origin, attributes):
     plain = ("<!doctype html><html lang=en><head><title>%s</title>"
              "<meta name=description content='%s'></head><body><h1>%s</h1>"
              "<a href='/'>Home</a></body></html>")
+    # Several crowded entries, so that a sitemap reader handing libxml2 a
+    # crowded tag whole costs the crawl many times its twin's time.
     sitemap = ('<?xml version="1.0" encoding="UTF-8"?>'
-               '<urlset xmlns="http://www.sitemaps.org/schemas/sitemap/0.9">' + url
-               + "<loc>%s/crowded</loc></url><url><loc>%s/de</loc></url></urlset>" % (origin, origin))
+               '<urlset xmlns="http://www.sitemaps.org/schemas/sitemap/0.9">'
+               + "".join(url + "<loc>%s/crowded?%d</loc></url>" % (origin, n)
+                         for n in range(SITEMAP_CROWDS))
+               + url + "<loc>%s/crowded</loc></url><url><loc>%s/de</loc></url></urlset>" % (origin, origin))
     return {
         "/": home.encode(),
         "/crowded": page.encode(),

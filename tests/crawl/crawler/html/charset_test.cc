@@ -38,7 +38,10 @@ TEST(HtmlEncoding, FollowsMarksHeaderMetaAndTrialInOrder) {
        "cp932"},
       {"header charset may end a longer parameter name", "<p>x", "text/html; xcharset=latin1",
        "cp1252"},
-      {"header UTF-16 stays UTF-16", "<p>x", "text/html; charset=utf-16", "utf-16"},
+      {"header UTF-16 is UTF-16LE, as browsers read the label", "<p>x", "text/html; charset=utf-16",
+       "utf-16-le"},
+      {"header UTF-7 names no encoding", "<p>x", "text/html; charset=utf-7", "utf-8"},
+      {"meta UTF-7 names no encoding", "<meta charset=utf-7><p>caf\xE9!", "", "cp1252"},
       {"header UTF-16LE stays UTF-16LE", "<p>x", "text/html; charset=UTF-16LE", "utf-16-le"},
       {"unknown header label falls to the meta tag", "<meta charset=gbk>",
        "text/html; charset=bogus-label", "gb18030"},
@@ -74,7 +77,7 @@ TEST(HtmlEncoding, FollowsMarksHeaderMetaAndTrialInOrder) {
   }
 }
 
-TEST(CharsetCodec, TableFirstThenRegistry) {
+TEST(CharsetCodec, OnlyTheLabelsBrowsersKnow) {
   const std::pair<std::optional<std::string_view>, std::optional<std::string>> cases[] = {
       {"  KOREAN  ", "cp949"},      {"latin1", "cp1252"},
       {"ascii", "cp1252"},          {"ISO-8859-1", "cp1252"},
@@ -84,6 +87,7 @@ TEST(CharsetCodec, TableFirstThenRegistry) {
       {"utf-16be", "utf-16-be"},    {"iso-8859-2", "iso-8859-2"},
       {"", std::nullopt},           {"   ", std::nullopt},
       {std::nullopt, std::nullopt}, {"no-such-charset", std::nullopt},
+      {"utf-7", std::nullopt},      {"IBM037", std::nullopt},
   };
   for (const auto& [label, expected] : cases) {
     EXPECT_EQ(charset_codec(label), expected) << (label ? std::string(*label) : "absent");
