@@ -471,11 +471,12 @@ function pageRows(key, f) {
 // The check list at the left: its own module draws it.
 // The AI reader's checks that did not run stay out of the counted checks
 // and their figures; the list names them under Not Run, and its summary
-// apart from the checks run.
+// counts apart those the AI review would run.
 function checkList(key) {
   const checks = (App.issues || []).filter((c) => topicOf(c) === key);
   const waiting = (App.aiWaiting || []).filter((c) => topicOf(c) === key);
-  const stats = Object.assign({}, topicStats()[key], {aiWaiting: waiting.length});
+  const review = waiting.filter((c) => window.ZeltoApp.waitsForReview(c)).length;
+  const stats = Object.assign({}, topicStats()[key], {aiWaiting: waiting.length, aiReview: review});
   const listed = checks.concat(waiting);
   return window.ZeltoCheckList.draw(key, listed, stats, notRunBox(listed), false);
 }

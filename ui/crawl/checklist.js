@@ -265,7 +265,7 @@ function summary(key, checks, stats, allFlags) {
                             K.info('ovCatRun', true)) :
                         K.el('span', {class: 'csum-run'}, 'Not Applicable');
   }
-  const waiting = !allFlags && stats.aiWaiting ?
+  const waiting = !allFlags && stats.aiReview ?
       K.el(
           'span', {
             class: 'csum-run csum-ai',
@@ -274,7 +274,7 @@ function summary(key, checks, stats, allFlags) {
           },
           K.el(
               'b', {},
-              K.count(stats.aiWaiting, 'AI Review Check Not Run', 'AI Review Checks Not Run'))) :
+              K.count(stats.aiReview, 'AI Review Check Not Run', 'AI Review Checks Not Run'))) :
       null;
   return K.el(
       'div', {class: 'csum'},

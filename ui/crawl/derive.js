@@ -3,7 +3,7 @@
 // crawl and flags, the lookup maps by URL and by check, and the checks list
 // (the engine's counted checks when it gives them, an alias under its
 // primary). Adds `indexabilityReason`, `isGuess`, `share`, `countedKey`,
-// `checksList` and `derive` to `ZeltoApp`; draws nothing.
+// `checksList`, `waitsForReview` and `derive` to `ZeltoApp`; draws nothing.
 (function() {
 'use strict';
 
@@ -157,6 +157,17 @@ function waitingGuesses(data) {
       .map((c) => entryOf(c, c.check_id, undefined, none, true));
 }
 
+// Whether an AI reader's check that did not run waits for the AI review
+// itself: its needs name the AI reader, or no other need. One that waits
+// for a source first (CO-047 for the tracked searches DataForSEO asks)
+// does not run after a review either, so no review count holds it.
+function waitsForReview(check) {
+  const needs = window.ZeltoNeeds;
+  if (!needs || typeof needs.of !== 'function') return true;
+  const kind = needs.of(check.needs).kind;
+  return kind === 'ai' || kind === 'other';
+}
+
 // The checks list of an open crawl: one entry per check with flagged URLs
 // (or that ran without flags), Fix before Review, then most URLs first.
 // With the engine's counted checks, the list holds exactly those (an alias
@@ -256,6 +267,7 @@ Object.assign(base, {
   countedKey,
   checksList,
   waitingGuesses,
+  waitsForReview,
   derive
 });
 })();
