@@ -351,10 +351,13 @@ function bar(o) {
   const columns = el(
       'button', {type: 'button', class: 'btn gcols', 'data-gcols': true, 'aria-haspopup': 'dialog'},
       'Columns');
+  // A grid of URLs shows them as paths or in full, by the switch every URL
+  // table carries.
+  const urls = o.urls === undefined ? o.kind === 'url' : !!o.urls;
   const count = o.count ? el('span', {class: 'gcount'}, o.count) : null;
   return el(
       'div', {class: ['gbar', o.compact && 'compact'], 'data-grid': o.id}, views, filter, search,
-      columns, count);
+      urls ? K.urlSeg() : null, columns, count);
 }
 
 // A grid's CSV file name: host, file part and day, joined by "-".

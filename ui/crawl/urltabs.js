@@ -314,6 +314,8 @@ const EMPTY_OF = {
 };
 
 const DRAW = {
+  // The URL as the URL form shows it, its full address as its title.
+  url: (p) => K.el('span', {title: p.url}, K.short(p.url)),
   render_need: (p) => K.el(
       'span', {class: ['ktag', (RENDER_TAGS[p.render_need] || [])[1]], title: p.render_why || null},
       renderLabel(p)),

@@ -553,6 +553,16 @@ function feedRows(r) {
   return rows.reverse();
 }
 
+// A fetched URL as the URL form shows it: in full, or as its path without
+// scheme and host ("/" for the root). A live crawl has no loaded origin to
+// shorten against, so the feed cuts every URL itself.
+function feedUrl(url) {
+  const u = String(url || '');
+  if (K.urlForm() === 'full') return u;
+  const rest = u.replace(/^[a-z][a-z0-9+.-]*:\/\/[^/?#]*/i, '');
+  return rest === u ? u : rest.replace(/^(?=[?#])|^$/, '/');
+}
+
 function feedRow(row) {
   const changed = row.chg && row.chg !== 'new';
   return K.el(
@@ -560,7 +570,7 @@ function feedRow(row) {
       K.el(
           'span', {class: ['kcode', `kc${String(row.status)[0] || 'x'}`]},
           String(row.status || '—')),
-      ' ', K.el('span', {class: 'kurl', title: row.url}, K.short(row.url)),
+      ' ', K.el('span', {class: 'kurl', title: row.url}, feedUrl(row.url)),
       row.chg === 'new' ? tag('New', 'ok') :
           changed       ? tag(`${row.chg.split(';').join(', ')} changed`, 'warn') :
                           '',
@@ -644,7 +654,7 @@ function feedLine(r) {
 
 function feedBox(r) {
   const controls = K.el(
-      'div', {class: 'feedbar'},
+      'div', {class: 'feedbar'}, K.urlSeg(),
       K.el(
           'select', {
             'aria-label': 'Content Type',

@@ -134,7 +134,9 @@ test(
                 `^1-${per} / ${n(pages.length)} · Page 1 / ${Math.ceil(pages.length / per)}$`),
             `${key} ${dir}: the pager`);
         assert.equal(got.rows.length, per);
-        assert.equal(got.rows[0][key], first, `${key} ${dir}: ${what}`);
+        // The URL cell shows the address as the URL form does (a path).
+        const want = key === 'url' ? await page.evaluate((u) => window.K.short(u), first) : first;
+        assert.equal(got.rows[0][key], want, `${key} ${dir}: ${what}`);
         if (key === 'status' && dir === 'descending') await shoot(page, 'status');
       }
       // The filter bar's count says the same total.
