@@ -70,28 +70,43 @@ std::string setting(sql::Db& db, const char* key) {
   return row ? (*row)[0].as_text() : "";
 }
 
-TEST(DataForSeoCrawl, TheTerminalsCrawlAsksTheAnswersFirstThenEverySection) {
+// The shop served, an engine host with a DataForSEO login stored, and the
+// stand-in answering as DataForSEO documents.
+struct ShopWithDataForSeo {
   testkit::FixtureServer server;
-  serve_shop(server);
   Engine engine;
-  loopback_only(engine);
-  engine.env()["ZELTO_LIGHTHOUSE"] = "off";
   dataforseo::testing::DfsStandIn dfs;
-  dfs.answer_as_documented(server.url("/"));
-  engine.env()["ZELTO_ENDPOINT_DATAFORSEO"] = dfs.server.origin() + "/v3";
-  setenv("ZELTO_DATA", engine.data().c_str(), 1);
-  setenv("ZELTO_SECRETS_FILE", "1", 1);
-  engine.env()["ZELTO_SECRETS_FILE"] = "1";
+
+  ShopWithDataForSeo() {
+    serve_shop(server);
+    loopback_only(engine);
+    engine.env()["ZELTO_LIGHTHOUSE"] = "off";
+    dfs.answer_as_documented(server.url("/"));
+    engine.env()["ZELTO_ENDPOINT_DATAFORSEO"] = dfs.server.origin() + "/v3";
+    setenv("ZELTO_DATA", engine.data().c_str(), 1);
+    setenv("ZELTO_SECRETS_FILE", "1", 1);
+    engine.env()["ZELTO_SECRETS_FILE"] = "1";
+  }
+
+  // `zelto crawl` of the shop as a person types it, with these options.
+  Answer terminal_crawl(const Words& options) {
+    const fs::path zelto = fs::path(ZELTO_ENGINE_DIR) / ".." / "bin" / "zelto";
+    auto env = engine.env();
+    env["COLUMNS"] = "400";
+    Words words = {"crawl", server.url("/"), "--rps", "3", "--"};
+    words.insert(words.end(), options.begin(), options.end());
+    return JobProcess(words, env, "", zelto.string()).finish(600s);
+  }
+};
+
+TEST(DataForSeoCrawl, TheTerminalsCrawlAsksTheAnswersFirstThenEverySection) {
+  ShopWithDataForSeo shop;
+  auto& [server, engine, dfs] = shop;
   ASSERT_TRUE(secrets::secret_set("zelto-dataforseo", "login@example.com:secret", "DataForSEO"));
   ASSERT_EQ(dataforseo::keep_prompts(server.url("/"), "which shoes last longest\nwhere to buy\n"),
             "");
 
-  const fs::path zelto = fs::path(ZELTO_ENGINE_DIR) / ".." / "bin" / "zelto";
-  auto env = engine.env();
-  env["COLUMNS"] = "400";
-  JobProcess terminal({"crawl", server.url("/"), "--rps", "3", "--", "--dataforseo", "1"}, env, "",
-                      zelto.string());
-  Answer said = terminal.finish(600s);
+  Answer said = shop.terminal_crawl({"--dataforseo", "1"});
   ASSERT_EQ(said.status, 0) << said.out << said.err;
 
   // Two prompts of both engines first, then the site searches of the five
@@ -138,17 +153,8 @@ TEST(DataForSeoCrawl, TheTerminalsCrawlAsksTheAnswersFirstThenEverySection) {
 }
 
 TEST(DataForSeoCrawl, TheTrackedSearchesAreAskedPricedAndJudged) {
-  testkit::FixtureServer server;
-  serve_shop(server);
-  Engine engine;
-  loopback_only(engine);
-  engine.env()["ZELTO_LIGHTHOUSE"] = "off";
-  dataforseo::testing::DfsStandIn dfs;
-  dfs.answer_as_documented(server.url("/"));
-  engine.env()["ZELTO_ENDPOINT_DATAFORSEO"] = dfs.server.origin() + "/v3";
-  setenv("ZELTO_DATA", engine.data().c_str(), 1);
-  setenv("ZELTO_SECRETS_FILE", "1", 1);
-  engine.env()["ZELTO_SECRETS_FILE"] = "1";
+  ShopWithDataForSeo shop;
+  auto& [server, engine, dfs] = shop;
   ASSERT_TRUE(secrets::secret_set("zelto-dataforseo", "login@example.com:secret", "DataForSEO"));
   // The property as the window names it: "host:port".
   const std::string site = server.url("/").substr(7, server.url("/").size() - 8);
@@ -167,12 +173,7 @@ TEST(DataForSeoCrawl, TheTrackedSearchesAreAskedPricedAndJudged) {
   EXPECT_EQ(overview["label"], "Google searches with the AI Overview, 3 per tracked search");
   EXPECT_EQ(overview["calls"], 6);
 
-  const fs::path zelto = fs::path(ZELTO_ENGINE_DIR) / ".." / "bin" / "zelto";
-  auto env = engine.env();
-  env["COLUMNS"] = "400";
-  JobProcess terminal({"crawl", server.url("/"), "--rps", "3", "--", "--dataforseo", "1"}, env, "",
-                      zelto.string());
-  Answer said = terminal.finish(600s);
+  Answer said = shop.terminal_crawl({"--dataforseo", "1"});
   ASSERT_EQ(said.status, 0) << said.out << said.err;
   const std::vector<std::string> each = {"walking shoes",       "walking shoes",
                                          "walking shoes",       "hand stitched shoes",
@@ -214,17 +215,8 @@ TEST(DataForSeoCrawl, TheTrackedSearchesAreAskedPricedAndJudged) {
 // A cap below what the run would cost: the terminal says what was spent,
 // that the cap was reached and how many calls it kept back.
 TEST(DataForSeoCrawl, TheTerminalSaysTheCapWasReached) {
-  testkit::FixtureServer server;
-  serve_shop(server);
-  Engine engine;
-  loopback_only(engine);
-  engine.env()["ZELTO_LIGHTHOUSE"] = "off";
-  dataforseo::testing::DfsStandIn dfs;
-  dfs.answer_as_documented(server.url("/"));
-  engine.env()["ZELTO_ENDPOINT_DATAFORSEO"] = dfs.server.origin() + "/v3";
-  setenv("ZELTO_DATA", engine.data().c_str(), 1);
-  setenv("ZELTO_SECRETS_FILE", "1", 1);
-  engine.env()["ZELTO_SECRETS_FILE"] = "1";
+  ShopWithDataForSeo shop;
+  auto& [server, engine, dfs] = shop;
   ASSERT_TRUE(secrets::secret_set("zelto-dataforseo", "login@example.com:secret", "DataForSEO"));
 
   const fs::path zelto = fs::path(ZELTO_ENGINE_DIR) / ".." / "bin" / "zelto";
