@@ -251,6 +251,56 @@ bool opens_sentence(const icu::UnicodeString& u, int32_t start) {
   return true;
 }
 
+// The least words of a line in Title Case, and the small words such a
+// line keeps in small letters ("How to Recieve Your Order from Us").
+constexpr std::size_t kTitleWords = 4;
+const std::set<std::string, std::less<>> MINOR_WORDS = {
+    "a",  "an", "and", "as", "at",  "but", "by", "for", "from", "in",   "into",
+    "of", "on", "or",  "so", "the", "to",  "up", "via", "vs",   "with", "yet"};
+
+// True when the token [start, end) is the one word the dictionaries lack
+// of a line in Title Case, of kTitleWords words or more, each capitalised
+// but its small words: a heading's capitals, which say nothing of a name
+// ("How To Recieve Your Order Faster"). A line of names holds more than
+// one word the dictionaries lack ("Meet Rina Mondal At The Fair"), or the
+// word beside a name the dictionaries take with its capital only, a given
+// name beside its surname ("Meet Bjorn Reese At The Fair").
+bool title_case_heading(const Dictionaries& dicts, const icu::UnicodeString& u, int32_t start,
+                        int32_t end) {
+  int32_t from = start, to = end;
+  while (from > 0 && u.charAt(from - 1) != '\n') --from;
+  while (to < u.length() && u.charAt(to) != '\n') ++to;
+  // The line's words: where each begins, and its text.
+  std::vector<std::pair<int32_t, std::string>> words;
+  for (int32_t i = from; i < to;) {
+    if (!u_isalpha(u.char32At(i))) {
+      i = u.moveIndex32(i, 1);
+      continue;
+    }
+    int32_t j = i;
+    while (j < to && (u_isalpha(u.char32At(j)) || u.charAt(j) == '\'' || u.charAt(j) == 0x2019))
+      j = u.moveIndex32(j, 1);
+    words.emplace_back(i, "");
+    u.tempSubStringBetween(i, j).toUTF8String(words.back().second);
+    i = j;
+  }
+  if (words.size() < kTitleWords) return false;
+  for (std::size_t k = 0; k < words.size(); ++k) {
+    const auto& [at, w] = words[k];
+    if (at == start) continue;
+    if (!u_isupper(u.char32At(at))) {
+      if (!MINOR_WORDS.count(w)) return false;
+      continue;
+    }
+    if (!capitalised(icu::UnicodeString::fromUTF8(w))) continue;
+    if (!spelled(dicts, w)) return false;
+    const bool beside = (k > 0 && words[k - 1].first == start) ||
+                        (k + 1 < words.size() && words[k + 1].first == start);
+    if (beside && !spelled(dicts, ascii_lower(w))) return false;
+  }
+  return true;
+}
+
 // The words that put a day or a month after them ("on Monday", "in June",
 // "every Friday", "last March", "next Tuesday").
 const std::set<std::string, std::less<>> DATE_WORDS = {"on", "in", "every", "last", "next"};
@@ -267,20 +317,103 @@ std::string word_before(const icu::UnicodeString& u, int32_t start) {
   return ascii_lower(w);
 }
 
-// True when the token [start, end) stands where a date does: beside a
-// number ("3 Decembar", "Octobar 3, 2024") or after a word that puts a day
-// or a month after it ("on Mondey"). A name built on a month's stands
-// elsewhere ("Rina Mondal", "The band Octobre").
-bool stands_as_date(const icu::UnicodeString& u, int32_t start, int32_t end) {
-  int32_t before = start;
-  while (before > 0 && u_isspace(u.char32At(u.moveIndex32(before, -1))))
-    before = u.moveIndex32(before, -1);
-  if (before > 0 && before < start && u_isdigit(u.char32At(u.moveIndex32(before, -1)))) return true;
-  int32_t after = end;
-  if (after < u.length() && u.charAt(after) == ',') ++after;
-  const int32_t blanks = after;
-  while (after < u.length() && u_isspace(u.char32At(after))) after = u.moveIndex32(after, 1);
-  if (after > blanks && after < u.length() && u_isdigit(u.char32At(after))) return true;
+// The most days a month has, and the digits of a year.
+constexpr int kMonthDays = 31;
+constexpr int32_t kYearDigits = 4;
+// The endings an ordinal day is written with ("3rd", "21st").
+const std::set<std::string, std::less<>> ORDINALS = {"st", "nd", "rd", "th"};
+
+// What a number written in a date is.
+enum class Figure { none, day, year };
+
+// What the digits [from, to) of u are in a date: a day of the month (1 to
+// 31, an ordinal's ending after it allowed, given as [to, after)) or a year
+// of four digits.
+Figure figure_of(const icu::UnicodeString& u, int32_t from, int32_t to, int32_t after) {
+  std::string digits, ending;
+  u.tempSubStringBetween(from, to).toUTF8String(digits);
+  u.tempSubStringBetween(to, after).toUTF8String(ending);
+  if (digits.empty() || digits.size() > static_cast<std::size_t>(kYearDigits)) return Figure::none;
+  if (!ending.empty() && !ORDINALS.count(ascii_lower(ending))) return Figure::none;
+  const int value = std::stoi(digits);
+  if (digits.size() <= 2 && value >= 1 && value <= kMonthDays) return Figure::day;
+  return ending.empty() && to - from == kYearDigits ? Figure::year : Figure::none;
+}
+
+// True when the character at i joins a number to the one after it, as a
+// time, a decimal or a range does ("12:30", "3.5", "3-4").
+bool joins_numbers(const icu::UnicodeString& u, int32_t i) {
+  if (i >= u.length()) return false;
+  const UChar32 ch = u.char32At(i);
+  const int32_t next = u.moveIndex32(i, 1);
+  return (ch == ':' || ch == '.' || ch == ',' || ch == '/' || ch == '-') && next < u.length() &&
+         u_isdigit(u.char32At(next));
+}
+
+// The number that stands straight before `start` on its line, blanks
+// between ("3 Decembar", "on 12 Mondey").
+Figure figure_before(const icu::UnicodeString& u, int32_t start) {
+  int32_t i = start;
+  while (i > 0 && u_isblank(u.char32At(u.moveIndex32(i, -1)))) i = u.moveIndex32(i, -1);
+  if (i == start) return Figure::none;
+  const int32_t after = i;
+  while (i > 0 && u_isalpha(u.char32At(u.moveIndex32(i, -1))) && after - i < 2)
+    i = u.moveIndex32(i, -1);
+  const int32_t to = i;
+  while (i > 0 && u_isdigit(u.char32At(u.moveIndex32(i, -1)))) i = u.moveIndex32(i, -1);
+  if (i == to) return Figure::none;
+  if (i > 0) {
+    const int32_t back = u.moveIndex32(i, -1);
+    if (u_isalnum(u.char32At(back)) || joins_numbers(u, back)) return Figure::none;
+  }
+  return figure_of(u, i, to, after);
+}
+
+// The number that stands straight after `end` on its line, blanks between
+// ("Decembar 3", "Octobar 2024"); its end in `to`.
+Figure figure_after(const icu::UnicodeString& u, int32_t end, int32_t& to) {
+  int32_t i = end;
+  while (i < u.length() && u_isblank(u.char32At(i))) i = u.moveIndex32(i, 1);
+  if (i == end) return Figure::none;
+  const int32_t from = i;
+  while (i < u.length() && u_isdigit(u.char32At(i))) i = u.moveIndex32(i, 1);
+  const int32_t digits_end = i;
+  while (i < u.length() && u_isalpha(u.char32At(i)) && i - digits_end < 2) i = u.moveIndex32(i, 1);
+  if (digits_end == from || (i < u.length() && u_isalnum(u.char32At(i))) || joins_numbers(u, i))
+    return Figure::none;
+  to = i;
+  return figure_of(u, from, digits_end, i);
+}
+
+// True when a month's name, as English writes it in a date, stands
+// straight after `end` on its line, blanks between ("3 December").
+bool month_after(const icu::UnicodeString& u, int32_t end) {
+  int32_t i = end;
+  while (i < u.length() && u_isblank(u.char32At(i))) i = u.moveIndex32(i, 1);
+  const int32_t from = i;
+  while (i < u.length() && u_isalpha(u.char32At(i))) i = u.moveIndex32(i, 1);
+  if (i == from || i == end) return false;
+  std::string w;
+  u.tempSubStringBetween(from, i).toUTF8String(w);
+  return month_name(ascii_lower(w));
+}
+
+// True when the token [start, end), a word built on the name of a day or a
+// month (`kind`), makes one date with a number beside it on its line: a
+// day before it ("3 Decembar", "on 12 Mondey"), a month's day or year
+// after it ("Decembar 3", "Octobar 2024"), a day's date after a day and
+// its comma ("Mondey, 3 December"); or stands after a word that puts a
+// day or a month after it ("on Mondey"). A name built on one stands
+// elsewhere, a number in the next cell, on the next line, after a comma
+// or a year before it ("Rina Mondal" │ "12", "Rina Mondal, 3 loaves",
+// "In 2024 Sundar Pichai visited").
+bool stands_as_date(const icu::UnicodeString& u, int32_t start, int32_t end, Calendar kind) {
+  if (figure_before(u, start) == Figure::day) return true;
+  int32_t to = end;
+  if (kind == Calendar::month && figure_after(u, end, to) != Figure::none) return true;
+  if (kind == Calendar::day && end < u.length() && u.charAt(end) == ',' &&
+      figure_after(u, end + 1, to) == Figure::day && month_after(u, to))
+    return true;
   return DATE_WORDS.count(word_before(u, start)) > 0;
 }
 
@@ -293,6 +426,9 @@ bool stands_as_date(const icu::UnicodeString& u, int32_t start, int32_t end) {
 struct Questioned {
   std::vector<std::string> words;
   std::vector<std::string> opening;
+  // Those of `opening` written in a line in Title Case, whose capitals
+  // are the heading's: the page's title writing one is no sign of a name.
+  std::vector<std::string> headed;
 };
 
 // The words of text the dictionaries question; judged holds the verdict
@@ -331,10 +467,14 @@ Questioned questioned(const Dictionaries& dicts, const std::string& text,
     // A day or a month misspelt is one wherever it stands; one with its
     // ending changed only where a date stands ("on Mondey", "in Octobar
     // 2024"), as elsewhere it is a name ("Rina Mondal", "The band Octobre").
+    const Calendar built_on =
+        title_case ? calendar_name_ending_changed(ascii_lower(w)) : Calendar::none;
     const bool misdated =
-        title_case &&
-        (calendar_name_misspelt(ascii_lower(w)) ||
-         (calendar_name_ending_changed(ascii_lower(w)) && stands_as_date(u, start, end)));
+        title_case && (calendar_name_misspelt(ascii_lower(w)) ||
+                       (built_on != Calendar::none && stands_as_date(u, start, end, built_on)));
+    // Built on one where no date stands, it is a name ("Octobre played
+    // that night", "Novembre, a café by the quay").
+    if (built_on != Calendar::none && !misdated) continue;
     if (english && !misdated) {
       auto [at, fresh] = judged.try_emplace(w, false);
       if (fresh) at->second = mistyped_english(dicts, w);
@@ -345,6 +485,11 @@ Questioned questioned(const Dictionaries& dicts, const std::string& text,
     if (misdated) {
       out.opening.push_back(w);
       dated.insert(w);
+      continue;
+    }
+    if (title_case && title_case_heading(dicts, u, start, end)) {
+      out.opening.push_back(w);
+      out.headed.push_back(w);
       continue;
     }
     // An acronym or a name with capitals inside ("MDN", "LXQt") is no
@@ -361,8 +506,9 @@ Questioned questioned(const Dictionaries& dicts, const std::string& text,
   // A word written with its capital inside a sentence too is a name
   // wherever it stands; a day or a month misspelt where a date stands
   // never is.
-  std::erase_if(out.opening,
-                [&](const std::string& w) { return named.count(w) > 0 && !dated.count(w); });
+  auto name = [&](const std::string& w) { return named.count(w) > 0 && !dated.count(w); };
+  std::erase_if(out.opening, name);
+  std::erase_if(out.headed, name);
   return out;
 }
 
@@ -394,6 +540,7 @@ Json answer(const Json& items) {
         Questioned q = questioned(dicts, text, primary, judged);
         a["spell"] = std::move(q.words);
         a["opening"] = std::move(q.opening);
+        a["headed"] = std::move(q.headed);
         a["grammar"] = Json::array();
         a["grammar_read"] = false;
         // Grammar is read for French only: no checker of other languages

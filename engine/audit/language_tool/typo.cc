@@ -74,6 +74,8 @@ constexpr std::array<std::string_view, 19> kCalendarNames = {
     "monday",  "tuesday",   "wednesday", "thursday", "friday",  "saturday", "sunday",
     "january", "february",  "march",     "april",    "may",     "june",     "july",
     "august",  "september", "october",   "november", "december"};
+// The days come first, then the months.
+constexpr std::size_t kWeekDays = 7;
 constexpr std::size_t kLeastCalendarWord = 5;
 // From this many letters a name is read for two slips.
 constexpr std::size_t kTwoSlipsName = 7;
@@ -493,19 +495,29 @@ Against against(std::string_view w, std::string_view name) {
   return w.size() == name.size() ? Against::ending_changed : Against::apart;
 }
 
-bool against_any(std::string_view w, Against how) {
-  return std::any_of(kCalendarNames.begin(), kCalendarNames.end(),
-                     [&](std::string_view name) { return against(w, name) == how; });
+// The name of kCalendarNames w stands against as `how`, or npos.
+std::size_t against_any(std::string_view w, Against how) {
+  for (std::size_t i = 0; i < kCalendarNames.size(); ++i) {
+    if (against(w, kCalendarNames[i]) == how) return i;
+  }
+  return std::string_view::npos;
 }
 
 }  // namespace
 
 bool calendar_name_misspelt(const std::string& w) {
-  return against_any(w, Against::misspelt);
+  return against_any(w, Against::misspelt) != std::string_view::npos;
 }
 
-bool calendar_name_ending_changed(const std::string& w) {
-  return against_any(w, Against::ending_changed);
+Calendar calendar_name_ending_changed(const std::string& w) {
+  const std::size_t at = against_any(w, Against::ending_changed);
+  if (at == std::string_view::npos) return Calendar::none;
+  return at < kWeekDays ? Calendar::day : Calendar::month;
+}
+
+bool month_name(std::string_view w) {
+  return std::find(kCalendarNames.begin() + kWeekDays, kCalendarNames.end(), w) !=
+         kCalendarNames.end();
 }
 
 bool mistyped(const Known& known, const std::string& w, const Known& everywhere) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace zelto::textcheck {
 
@@ -55,10 +56,18 @@ bool mistyped(const Known& known, const std::string& w, const Known& everywhere 
 // ("aprile", "junee", "mondal", "sundar", "octobre").
 bool calendar_name_misspelt(const std::string& w);
 
-// True when w, a word in small letters that no dictionary takes, is the
-// name of a day or a month with its last two letters changed and no
-// letter put after it ("mondey", "decembar", "octobar", and the names
-// "mondal", "sundar", "octobre"): a misspelling only where a date stands.
-bool calendar_name_ending_changed(const std::string& w);
+// Which name of the calendar a word is built on.
+enum class Calendar { none, day, month };
+
+// The day or the month w, a word in small letters that no dictionary takes,
+// is the name of with its last two letters changed and no letter put after
+// it ("mondey", "decembar", "octobar", and the names "mondal", "sundar",
+// "octobre"): a misspelling only where a date stands. Calendar::none for
+// any other word.
+Calendar calendar_name_ending_changed(const std::string& w);
+
+// True when w, in small letters, is the name of a month as English writes
+// it in a date ("december").
+bool month_name(std::string_view w);
 
 }  // namespace zelto::textcheck

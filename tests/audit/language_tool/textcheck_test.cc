@@ -9,6 +9,7 @@
 #include <fstream>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include "audit/language_tool/language_tool.h"
 #include "scratch_folder.h"
@@ -255,11 +256,65 @@ TEST(Answer, MisspeltDaysMonthsAndOpeningsBesideNames) {
       {"We met Rina Mondal and Lucia Aprile there, and friends in Junee wrote.", Json::array()},
       {"The band Octobre played at The Novembre café with Paolo Marchi.", Json::array()},
       {"The shop opens on Monday, on 3 December and every Sunday.", Json::array()},
+      // A day misspelt at the fewest letters read for two slips, and a
+      // misspelling as long as the longest given name is not.
+      {"We bake rye every Teusdy for the market.", Json::array({"Teusdy"})},
+      {"Actualy Google sends more visitors to the shop now.", Json::array({"Actualy"})},
+      // A name that is a day cut short, beside the day misspelt.
+      {"Frida Kahlo once painted the old mill by the river.", Json::array()},
+      {"The shop stays open every Firday until nine.", Json::array({"Firday"})},
   };
   for (const auto& [sentence, opening] : rows) {
     const std::string text = ENGLISH + " " + sentence;
     Json a = answer(Json::array({{{"id", "u"}, {"text", text}, {"check", true}}}));
     EXPECT_EQ(a.at("u").at("opening"), opening) << sentence;
+  }
+}
+
+// A name built on a day or a month is a date only where a number beside it
+// makes one date with it, in one line: a day before it, a month's day or
+// year after it. A number in the next table cell (a line of its own), on
+// the next line, after a comma or a year before it makes no date.
+TEST(Answer, ANameBesideANumberIsADateOnlyWhereTheyMakeOne) {
+  if (!fs::exists("/usr/share/hunspell/en_US.aff"))
+    GTEST_SKIP() << "hunspell-en-us is not installed";
+  const std::vector<std::pair<std::string, Json>> rows = {
+      {"Rina Mondal\n12\nLucia Aprile\n9", Json::array()},
+      {"Every week Rina Mondal, 3 loaves and a tart go to the school.", Json::array()},
+      {"In 2024 Sundar Pichai visited the old mill with his team.", Json::array()},
+      {"Our fair of 2024\nOctobre played at the fair that night.", Json::array()},
+      {"Stall 4\nNovembre, a caf\u00e9 by the quay, opens late.", Json::array()},
+      {"The fair is on 12 Mondey this year.", Json::array({"Mondey"})},
+      {"The fair opens Decembar 3 this year.", Json::array({"Decembar"})},
+      {"The fair opens Mondey, 3 December this year.", Json::array({"Mondey"})},
+      {"The market closed after 21st Octobar for the winter.", Json::array({"Octobar"})},
+  };
+  for (const auto& [sentence, opening] : rows) {
+    const std::string text = ENGLISH + "\n" + sentence;
+    Json a = answer(Json::array({{{"id", "u"}, {"text", text}, {"check", true}}}));
+    EXPECT_EQ(a.at("u").at("opening"), opening) << sentence;
+  }
+}
+
+// A line in Title Case capitalises every word: a misspelling in it is
+// named with its capital, as its small-letter twin is; a line of names,
+// two words the dictionaries lack, is not, nor is a line too short to
+// tell.
+TEST(Answer, AMisspellingInATitleCaseHeadingIsNamed) {
+  if (!fs::exists("/usr/share/hunspell/en_US.aff"))
+    GTEST_SKIP() << "hunspell-en-us is not installed";
+  const std::vector<std::tuple<std::string, Json, Json>> rows = {
+      {"How To Recieve Your Order Faster", Json::array({"Recieve"}), Json::array({"Recieve"})},
+      {"How to Recieve Your Order from Us", Json::array({"Recieve"}), Json::array({"Recieve"})},
+      {"how to recieve your order faster", Json::array(), Json::array()},
+      {"Meet Bjorn Reese At The Fair", Json::array(), Json::array()},
+      {"Recieve Orders", Json::array(), Json::array()},
+  };
+  for (const auto& [line, opening, headed] : rows) {
+    const std::string text = ENGLISH + "\n" + line + "\n" + ENGLISH;
+    Json a = answer(Json::array({{{"id", "u"}, {"text", text}, {"check", true}}}));
+    EXPECT_EQ(a.at("u").at("opening"), opening) << line;
+    EXPECT_EQ(a.at("u").at("headed"), headed) << line;
   }
 }
 

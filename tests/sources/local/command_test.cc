@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <tuple>
+
 #include "core/text.h"
 #include "crawl/crawler/store/finish.h"
 #include "crawl/crawler/store/store.h"
@@ -165,6 +167,64 @@ TEST_F(LocalCommand, TheHostsGetComparesProfilesWithTheCrawlsMarkup) {
   EXPECT_EQ(node["street"], "14 Wharf Street");
   EXPECT_EQ(dumps(node["req"]), "[]");
   EXPECT_EQ(dumps(node["rec"]), R"(["url", "geo", "openingHoursSpecification", "priceRange"])");
+}
+
+// The page facts list a LocalBusiness nested in another node (a WebPage's
+// mainEntity, an Organization's department in JSON-LD or microdata, a
+// block with a raw line break in a string) as the local checks read it,
+// each with its own name and street; a page whose markup holds none has no
+// entry.
+TEST_F(LocalCommand, ThePageFactsListNestedLocalBusinessNodes) {
+  const std::string O = "https://harbortea.example";
+  const std::vector<std::tuple<std::string, std::string, std::string>> pages = {
+      {"/main-entity/",
+       R"(<script type="application/ld+json">{"@context": "https://schema.org", "@type": "WebPage",
+         "mainEntity": {"@type": "Store", "name": "Harbor Tea Wharf",
+         "address": {"@type": "PostalAddress", "streetAddress": "14 Wharf Street"}}}</script>)",
+       "14 Wharf Street"},
+      {"/department/",
+       R"(<script type="application/ld+json">{"@context": "https://schema.org",
+         "@type": "Organization", "name": "Harbor Tea Company", "department": [{"@type": "Bakery",
+         "name": "Harbor Bakery", "address": {"streetAddress": "3 Mill Lane"}}]}</script>)",
+       "3 Mill Lane"},
+      {"/micro-department/",
+       R"(<div itemscope itemtype="https://schema.org/Organization"><span itemprop="name">Harbor
+         Tea</span><div itemprop="department" itemscope itemtype="https://schema.org/Store"><span
+         itemprop="name">Harbor Tea Quay</span><div itemprop="address" itemscope
+         itemtype="https://schema.org/PostalAddress"><span itemprop="streetAddress">2 Quay Lane</span></div></div></div>)",
+       "2 Quay Lane"},
+      {"/line-break/",
+       "<script type=\"application/ld+json\">{\"@type\": \"Store\", \"name\": \"Harbor\nTea\", "
+       "\"address\": {\"streetAddress\": \"5 Pier Road\"}}</script>",
+       "5 Pier Road"},
+      {"/organization/",
+       R"(<script type="application/ld+json">{"@type": "Organization", "name": "Harbor Tea",
+         "@context": {"Store": "https://schema.org/Store"}}</script>)",
+       ""},
+  };
+  zelto::testing::StoredCrawl s(O + "/");
+  for (const auto& [path, markup, street] : pages) {
+    s.page({.url = O + path, .html = "<html><head>" + markup + "</head><body>x</body></html>"});
+  }
+  s.save();
+  fs::create_directories(dir / "runs");
+  fs::copy(s.run, dir / "runs" / "run1", fs::copy_options::recursive);
+  auto pf = testkit::run_with_env(
+      {std::string(ZELTO_ENGINE_DIR) + "/app/bridge", "pagefacts", "get", "run1"}, env(),
+      dir / "pf");
+  ASSERT_EQ(pf.status, 0) << pf.err;
+  const Json local = loads(pf.out)["local"];
+  for (const auto& [path, markup, street] : pages) {
+    if (street.empty()) {
+      EXPECT_FALSE(local.contains(O + path)) << path;
+      continue;
+    }
+    ASSERT_TRUE(local.contains(O + path)) << path << ": " << local.dump();
+    EXPECT_EQ(local[O + path].size(), 1u) << path;
+    EXPECT_EQ(local[O + path][0]["street"], street) << path;
+  }
+  // The schema types stay the page's top-level ones.
+  EXPECT_EQ(dumps(loads(pf.out)["schema"][O + "/main-entity/"]), R"(["WebPage"])");
 }
 
 }  // namespace

@@ -184,9 +184,14 @@ const std::map<std::string, Final>& results(State& s) {
     const std::set<std::string>* page_code = kept && *kept ? &(*kept)->code : nullptr;
     std::vector<std::string> listed;
     const auto opening = distinct(a.value("opening", Json::array()));
+    const auto headed = distinct(a.value("headed", Json::array()));
+    auto among = [](const std::vector<std::string>& list, const std::string& w) {
+      return std::find(list.begin(), list.end(), w) != list.end();
+    };
+    // A heading in Title Case capitalises every word, as the page's title
+    // often does too: there the title's capital says nothing of a name.
     auto opens = [&](const std::string& w) {
-      return std::find(opening.begin(), opening.end(), w) != opening.end() &&
-             !(kept && *kept && (*kept)->named.count(w));
+      return among(headed, w) || (among(opening, w) && !(kept && *kept && (*kept)->named.count(w)));
     };
     for (const auto& w : distinct(a.value("spell", Json::array()))) {
       const std::string l = lower(w);

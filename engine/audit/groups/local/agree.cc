@@ -151,7 +151,7 @@ Final profile(const Stage& s) {
   if (!file) {
     return Final{{},
                  0,
-                 std::max<std::int64_t>(static_cast<std::int64_t>(s.lb_pages.size()), 1),
+                 std::max<std::int64_t>(static_cast<std::int64_t>(s.marked_pages.size()), 1),
                  "the Listings Check (not run for this site: Local SEO, Listings Check, with "
                  "DataForSEO)"};
   }
@@ -165,18 +165,21 @@ Final profile(const Stage& s) {
   }
   std::string site = bare_host(s.c.start());
   Final out;
-  for (const auto& u : s.lb_pages) {
+  // Each page's node as the Listings Check compares it: its first JSON-LD
+  // LocalBusiness, else its first in microdata or RDFa.
+  for (const auto& u : s.marked_pages) {
     auto it = by_page.find(u);
     if (it == by_page.end()) continue;
+    const PageView p = s.at(u);
     ++out.judged;
     std::vector<std::string> texts;
-    for (auto& [key, text] : nap_differences(s.at(u).lb.front(), *it->second, site)) {
+    for (auto& [key, text] : nap_differences(*p.compared(), *it->second, site)) {
       texts.push_back(std::move(text));
     }
     if (!texts.empty()) out.findings.push_back({std::string(u), joined(texts)});
   }
   out.not_checkable =
-      std::max<std::int64_t>(static_cast<std::int64_t>(s.lb_pages.size()) - out.judged, 0);
+      std::max<std::int64_t>(static_cast<std::int64_t>(s.marked_pages.size()) - out.judged, 0);
   const Json& at = member(*file, "at");
   std::string day = at.is_string() ? first_code_points(at.get<std::string>(), 10) : "";
   out.needs =

@@ -9,7 +9,9 @@ namespace zelto::checks::local {
 
 namespace {
 
-constexpr std::uint8_t kRead = 1, kMicro = 2, kMap = 4;
+// kMarkupNode: the page's node list holds its markup_node alone (it has no
+// JSON-LD node).
+constexpr std::uint8_t kRead = 1, kMicro = 2, kMap = 4, kMarkupNode = 8;
 
 // A node list packed into one text: the count, then each node's flags and
 // texts, each text its length and bytes. The coordinates go as JSON text
@@ -156,6 +158,10 @@ void FactsMap::put(std::string_view u, PageFacts p) {
     tels_[*i] = it->second;
   }
   nodes_[*i] = 0;
+  if (p.lb.empty() && p.markup_node) {
+    flags_[*i] |= kMarkupNode;
+    p.lb.push_back(std::move(*p.markup_node));
+  }
   if (!p.lb.empty()) {
     nodes_[*i] = static_cast<std::uint32_t>(node_lists_.size());
     node_lists_.push_back(pack(p.lb));
@@ -172,14 +178,24 @@ PageView FactsMap::at(std::string_view u) const {
   if (!i || !(flags_[*i] & kRead)) {
     throw std::out_of_range("the local group read no facts of " + std::string(u));
   }
-  return PageView{unpack(node_lists_[nodes_[*i]]), tel_lists_[tels_[*i]],
-                  (flags_[*i] & kMicro) != 0, (flags_[*i] & kMap) != 0};
+  PageView v{unpack(node_lists_[nodes_[*i]]), tel_lists_[tels_[*i]], (flags_[*i] & kMicro) != 0,
+             (flags_[*i] & kMap) != 0};
+  if (flags_[*i] & kMarkupNode) {
+    v.markup_node = std::move(v.lb.front());
+    v.lb.clear();
+  }
+  return v;
 }
 
 std::size_t FactsMap::node_count(std::string_view u) const {
   auto i = index(u);
-  if (!i || nodes_[*i] == 0) return 0;
+  if (!i || nodes_[*i] == 0 || (flags_[*i] & kMarkupNode)) return 0;
   return Unpack(node_lists_[nodes_[*i]]).size();
+}
+
+bool FactsMap::marked(std::string_view u) const {
+  auto i = index(u);
+  return i && nodes_[*i] != 0;
 }
 
 }  // namespace zelto::checks::local

@@ -112,6 +112,10 @@ struct PageFacts {
   bool micro = false;
   std::vector<std::string> tels;
   bool map = false;
+  // The first LocalBusiness of the page's microdata or RDFa, read where the
+  // page has no JSON-LD one: with lb.front(), the node the Listings Check
+  // compares with the business profile.
+  std::optional<NodeFacts> markup_node;
 };
 // The crawl's HTML pages as views of the crawl's own texts, in sorted order.
 using Pages = std::vector<std::string_view>;
@@ -123,6 +127,12 @@ struct PageView {
   const std::vector<std::string>& tels;
   bool micro = false;
   bool map = false;
+  std::optional<NodeFacts> markup_node;
+  // The node the Listings Check compares: the first JSON-LD one, else the
+  // first of microdata or RDFa; nullptr on a page with neither.
+  const NodeFacts* compared() const {
+    return !lb.empty() ? &lb.front() : markup_node ? &*markup_node : nullptr;
+  }
 };
 
 // The page pass's facts of a crawl's pages, held compactly: a byte and two
@@ -140,13 +150,15 @@ class FactsMap {
   std::size_t count(std::string_view u) const;
   // The kept facts of a page; std::out_of_range for one not read.
   PageView at(std::string_view u) const;
-  // How many nodes a page has (0 for a page not read).
+  // How many JSON-LD nodes a page has (0 for a page not read).
   std::size_t node_count(std::string_view u) const;
+  // True when a page read has a LocalBusiness node in any markup.
+  bool marked(std::string_view u) const;
 
  private:
   std::optional<std::size_t> index(std::string_view u) const;
   std::shared_ptr<const Pages> pages_;
-  std::vector<std::uint8_t> flags_;                  // per page: kRead, kMicro, kMap
+  std::vector<std::uint8_t> flags_;                  // per page: kRead, kMicro, kMap, kMarkupNode
   std::vector<std::uint32_t> tels_, nodes_;          // per page: its list in the stores below
   std::vector<std::vector<std::string>> tel_lists_;  // [0] is the empty list
   std::map<std::vector<std::string>, std::uint32_t> tel_index_;

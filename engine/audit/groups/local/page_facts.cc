@@ -56,6 +56,15 @@ bool has_map(const Doc& d) {
   return false;
 }
 
+// The first LocalBusiness item of the page's microdata or RDFa, or none.
+std::optional<NodeFacts> first_markup_node(const Doc& d, const std::string& base) {
+  for (const auto& n : markup_nodes(d)) {
+    if (!is_local(n)) continue;
+    return node_facts(n, base);
+  }
+  return std::nullopt;
+}
+
 // A kept node's lists at their own length: it stays to the end of the
 // audit.
 void fit(NodeFacts& f) {
@@ -149,7 +158,10 @@ PageFacts facts(Crawl& c, const std::string& u, const Doc& d) {
     p.lb.push_back(node_facts(n, base));
   }
   p.tels.assign(tels.begin(), tels.begin() + std::min(tels.size(), kMaxTels));
-  if (p.lb.empty()) return p;
+  if (p.lb.empty()) {
+    if (p.micro) p.markup_node = first_markup_node(d, base);
+    return p;
+  }
   Visible own = visible_words(d);
   std::vector<std::string> own_runs = runs_of(own.second);
   std::optional<std::pair<Visible, std::vector<std::string>>> rendered;

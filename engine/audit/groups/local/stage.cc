@@ -39,6 +39,7 @@ Stage::Stage(Crawl& c_, const FactsMap& F_, const Pages& pages_)
   lb_pages.reserve(n_lb);
   for (const auto& u : read) {
     if (F.node_count(u) > 0) lb_pages.push_back(u);
+    if (F.marked(u)) marked_pages.push_back(u);
   }
   locs = location_pages(c, F, read);
 }

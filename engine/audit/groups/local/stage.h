@@ -22,6 +22,8 @@ struct Stage {
   const Pages& read;  // the pages read: `pages` itself when every page was
   std::int64_t nc = 0;
   Pages lb_pages;
+  // The pages with a LocalBusiness node in JSON-LD, microdata or RDFa.
+  Pages marked_pages;
   Locations locs;
 
   Stage(Crawl& c, const FactsMap& F, const Pages& pages);

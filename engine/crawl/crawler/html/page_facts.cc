@@ -43,19 +43,35 @@ std::string text_of(const Json& item, const char* key) {
   return v != item.end() && v->is_string() ? v->get<std::string>() : std::string();
 }
 
-// Walks a JSON-LD value: objects, lists and the members of "@graph".
-void read_json_ld(const Json& value, PageFacts& facts, std::set<std::string>& seen) {
+// Walks a JSON-LD value: objects, lists and the members of "@graph" give
+// the page's types; a LocalBusiness nested anywhere below them (a
+// WebPage's mainEntity, an Organization's department) is an entry as the
+// local checks read it, outside "@context".
+void read_json_ld(const Json& value, PageFacts& facts, std::set<std::string>& seen,
+                  bool nested = false) {
   if (value.is_array()) {
-    for (const Json& item : value) read_json_ld(item, facts, seen);
+    for (const Json& item : value) read_json_ld(item, facts, seen, nested);
     return;
   }
   if (!value.is_object()) return;
   for (std::string& name : type_names(value)) {
     if (is_local_type(name))
       facts.local.push_back({name, text_of(value, "name"), text_of(value, "telephone")});
-    add_type(facts, seen, std::move(name));
+    if (!nested) add_type(facts, seen, std::move(name));
   }
-  if (auto graph = value.find("@graph"); graph != value.end()) read_json_ld(*graph, facts, seen);
+  for (const auto& [key, member] : value.items()) {
+    if (key != "@context") read_json_ld(member, facts, seen, nested || key != "@graph");
+  }
+}
+
+// The value of JSON text with raw control characters inside its strings,
+// or a discarded one.
+Json lenient_json(std::string_view text) {
+  try {
+    return parse_json(text, true);
+  } catch (const ParseError&) {
+    return Json(Json::value_t::discarded);
+  }
 }
 
 std::string without_comment_markers(std::string text) {
@@ -95,23 +111,28 @@ std::string item_text(const Node& scope, std::string_view prop,
   return {};
 }
 
+// The page's top-level microdata and RDFa items give its types; an item of
+// a local business type is an entry wherever it stands, nested in another
+// item too, as the local checks read it.
 void read_microdata_and_rdfa(const Node& root, PageFacts& facts, std::set<std::string>& seen) {
-  for (const Node& n : root.xpath("//*[@itemscope and @itemtype and not(@itemprop)]")) {
+  for (const Node& n : root.xpath("//*[@itemtype]")) {
+    const bool top = n.has_attr("itemscope") && !n.has_attr("itemprop");
     for (const std::string& t : words(n.get("itemtype"))) {
       std::string name = schema_type_name(t);
       if (is_local_type(name))
         facts.local.push_back({name, item_text(n, "name"), item_text(n, "telephone")});
-      add_type(facts, seen, name);
+      if (top) add_type(facts, seen, name);
     }
   }
-  for (const Node& n : root.xpath("//*[@typeof and not(ancestor::*[@typeof])]")) {
+  for (const Node& n : root.xpath("//*[@typeof]")) {
+    const bool top = n.xpath("ancestor::*[@typeof]").empty();
     for (const std::string& t : words(n.get("typeof"))) {
       std::string name = schema_type_name(t);
       if (is_local_type(name)) {
         facts.local.push_back(
             {name, item_text(n, "name", "property"), item_text(n, "telephone", "property")});
       }
-      add_type(facts, seen, name);
+      if (top) add_type(facts, seen, name);
     }
   }
 }
@@ -166,8 +187,15 @@ PageFacts page_facts(std::string_view url, std::string_view body,
   std::set<std::string> seen;
   for (const Node& s : root.xpath("//script[@type]")) {
     if (ascii_lower(strip(s.get("type"))) != "application/ld+json") continue;
-    Json value = try_parse_json(without_comment_markers(s.text_content()));
-    if (!value.is_discarded()) read_json_ld(value, facts, seen);
+    const std::string text = without_comment_markers(s.text_content());
+    Json value = try_parse_json(text);
+    if (!value.is_discarded()) {
+      read_json_ld(value, facts, seen);
+    } else if (Json lenient = lenient_json(text); !lenient.is_discarded()) {
+      // A raw line break inside a string: the local checks read such a
+      // block, as lenient JSON-LD readers do; its types stay unlisted.
+      read_json_ld(lenient, facts, seen, true);
+    }
   }
   read_microdata_and_rdfa(root, facts, seen);
   for (const Node& img : root.xpath("//img[@src]")) {

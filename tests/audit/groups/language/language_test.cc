@@ -401,6 +401,66 @@ TEST(Group, ANameOneSlipFromADayOrAMonthIsNoMisspelling) {
   EXPECT_EQ(sp.findings[0].evidence, "2 words the spelling checker questions: Febuary, Wendesday");
 }
 
+// A name built on a day or a month beside a number in the next table cell,
+// after a comma, after a year, or on the line after one is no date; a day
+// before it or a month's day after it in one sentence makes one.
+TEST(Group, ANameBesideANumberInAnotherCellOrLineIsNoDate) {
+  if (!has_english_dictionary()) GTEST_SKIP() << "no en_US dictionary";
+  const std::string O = "https://stalls.s.test";
+  const std::string& prose = PROSE;
+  StoredCrawl s(O + "/");
+  s.page(
+      {.url = O + "/names",
+       .html = page("en", "",
+                    prose + "</p><table><tr><th>Baker</th><th>Loaves</th></tr><tr><td>Rina "
+                            "Mondal</td><td>12</td></tr></table><p>We thank Rina Mondal, 3 loaves "
+                            "a week, and the school.</p><p>In 2024 Sundar Pichai visited the old "
+                            "mill.</p><h2>The fair of 2024</h2><p>Octobre played at the fair that "
+                            "night.</p><h3>Stall 4</h3><p>Novembre, a caf\u00e9 by the quay, "
+                            "opens late.")});
+  s.page({.url = O + "/dates",
+          .html = page("en", "",
+                       prose + "The fair is on 12 Mondey this year.</p><p>The market opens "
+                               "Decembar 3 with the new stalls.")});
+  std::map<std::string, Final> r = judge(s);
+  const Final& sp = r.at("ON-033");
+  std::string all;
+  for (const auto& f : sp.findings) all += f.url + ": " + f.evidence + "\n";
+  ASSERT_EQ(sp.findings.size(), 1u) << all;
+  EXPECT_EQ(sp.findings[0].url, O + "/dates");
+  EXPECT_EQ(sp.findings[0].evidence, "2 words the spelling checker questions: Mondey, Decembar");
+}
+
+// A misspelling in a heading in Title Case is listed with its capital, as
+// its twin in small letters is, though the page's title writes it too; a
+// heading of names is not.
+TEST(Group, AMisspellingInATitleCaseHeadingIsListed) {
+  if (!has_english_dictionary()) GTEST_SKIP() << "no en_US dictionary";
+  const std::string O = "https://heads.s.test";
+  const std::string& prose = PROSE;
+  auto titled = [&](const std::string& title, const std::string& body) {
+    return "<!DOCTYPE html><html lang=en><head><title>" + title + "</title></head><body><main>" +
+           body + "<p>" + prose + prose + "</p></main></body></html>";
+  };
+  StoredCrawl s(O + "/");
+  s.page({.url = O + "/title-case",
+          .html = titled("How To Recieve Your Order Faster",
+                         "<h1>How To Recieve Your Order Faster</h1><h2>Pack Teas In Seperate "
+                         "Tins</h2>")});
+  s.page(
+      {.url = O + "/small", .html = titled("Orders", "<h1>How to recieve your order faster</h1>")});
+  s.page({.url = O + "/names", .html = titled("Fair", "<h2>Meet Bjorn Reese At The Fair</h2>")});
+  std::map<std::string, Final> r = judge(s);
+  const Final& sp = r.at("ON-033");
+  std::string all;
+  for (const auto& f : sp.findings) all += f.url + ": " + f.evidence + "\n";
+  ASSERT_EQ(sp.findings.size(), 2u) << all;
+  EXPECT_EQ(sp.findings[0].url, O + "/small");
+  EXPECT_EQ(sp.findings[0].evidence, "1 word the spelling checker questions: recieve");
+  EXPECT_EQ(sp.findings[1].url, O + "/title-case");
+  EXPECT_EQ(sp.findings[1].evidence, "2 words the spelling checker questions: Recieve, Seperate");
+}
+
 // A generator's signatures written as definition terms, a name with its
 // bracket straight after it, are program text; a misspelling of the
 // page's prose, and of a term of prose, is still listed.

@@ -131,7 +131,8 @@ TEST_F(LocalSite, WithoutAListingFileTheProfileCheckDidNotRun) {
   Final f = judge(s.run).at("LO-913");
   EXPECT_TRUE(f.findings.empty());
   EXPECT_EQ(f.judged, 0);
-  EXPECT_EQ(f.not_checkable, 6);  // the pages with JSON-LD LocalBusiness markup
+  // The pages with LocalBusiness markup in JSON-LD, microdata or RDFa.
+  EXPECT_EQ(f.not_checkable, 7);
   EXPECT_EQ(f.needs,
             "the Listings Check (not run for this site: Local SEO, Listings Check, with "
             "DataForSEO)");
@@ -167,6 +168,61 @@ TEST_F(LocalSite, FoldersOfDecisionsNameTheLocationPages) {
   EXPECT_EQ(judge(s.run).at("LO-900").needs,
             "location pages: LocalBusiness markup, or a tel: link with a map that is not the "
             "site's footer");
+}
+
+// LO-913 compares each page's first LocalBusiness in JSON-LD, else in
+// microdata or RDFa, with its profile, as the Listings Check does: a
+// profile whose phone differs from a page's microdata or RDFa is flagged,
+// one that matches is not.
+TEST_F(LocalSite, TheProfileCheckReadsMicrodataAndRdfa) {
+  const std::string phone = "+1-207-555-0148", other = "+1-207-555-0199";
+  const std::string jsonld =
+      R"(<script type="application/ld+json">{"@context": "https://schema.org",
+    "@type": "WebPage", "mainEntity": {"@type": "Store", "name": "Harbor Tea Wharf",
+    "telephone": ")" +
+      phone + R"(", "address": {"@type": "PostalAddress",
+    "streetAddress": "14 Wharf Street"}}}</script>)";
+  const std::string microdata =
+      R"(<div itemscope itemtype="https://schema.org/Organization"><span itemprop="name">Harbor
+      Tea Company</span><div itemprop="department" itemscope itemtype="https://schema.org/Store">
+      <span itemprop="name">Harbor Tea Quay</span><span itemprop="telephone">)" +
+      phone +
+      R"(</span><div itemprop="address" itemscope itemtype="https://schema.org/PostalAddress">
+      <span itemprop="streetAddress">2 Quay Lane</span></div></div></div>)";
+  const std::string rdfa = R"(<div vocab="https://schema.org/" typeof="Dentist"><span
+      property="name">Port Alder Dental</span><span property="telephone">)" +
+                           phone + R"(</span><div property="address" typeof="PostalAddress"><span
+      property="streetAddress">9 Mill Road</span></div></div>)";
+  StoredCrawl s(O + "/");
+  for (const auto& [path, body] : {std::pair<std::string, std::string>{"/j/", jsonld},
+                                   {"/m/", microdata},
+                                   {"/m-same/", microdata},
+                                   {"/r/", rdfa}}) {
+    s.page({.url = O + path,
+            .html = "<!DOCTYPE html><html lang=en><head><title>Shop</title></head><body>" + body +
+                    "</body></html>"});
+  }
+  s.save();
+  auto profile = [&](const std::string& path, const std::string& tel, const std::string& street) {
+    return Json{{"page", O + path},
+                {"profile",
+                 {{"title", "Harbor Tea"},
+                  {"address", street + ", Port Alder, ME 04101"},
+                  {"phone", tel},
+                  {"url", O + "/"}}}};
+  };
+  listing(dumps(
+      Json{{"at", "2026-03-02T10:15:00+00:00"},
+           {"locations",
+            {profile("/j/", phone, "14 Wharf Street"), profile("/m/", other, "2 Quay Lane"),
+             profile("/m-same/", phone, "2 Quay Lane"), profile("/r/", other, "9 Mill Road")}}}));
+  const Final f = judge(s.run).at("LO-913");
+  ASSERT_EQ(f.findings.size(), 2u);
+  EXPECT_EQ(f.findings[0].url, O + "/m/");
+  EXPECT_EQ(f.findings[0].evidence, "phone: markup " + phone + ", profile " + other);
+  EXPECT_EQ(f.findings[1].url, O + "/r/");
+  EXPECT_EQ(f.judged, 4);
+  EXPECT_EQ(f.not_checkable, 0);
 }
 
 TEST(LocalStage, EmptyCrawlAnswersEveryIdOnce) {
