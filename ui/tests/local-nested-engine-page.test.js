@@ -10,11 +10,11 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const http = require('node:http');
-const path = require('node:path');
 const {CHROMIUM} = require('./support/browser');
 const {ownSiteSuite, answerWith, missing} = require('./support/engine-host');
 const {shoot} = require('./support/shots');
 const {tableCells, byPath} = require('./support/table-cells');
+const {keepListings} = require('./support/local-listings');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
@@ -103,40 +103,6 @@ function startSite() {
 
 const suite = ownSiteSuite(test, skip, 'zelto-local-nested-', startSite);
 
-// The site's last Listings Check as the engine keeps it: the profiles of
-// the microdata and the RDFa pages give another phone.
-function keepListings(env, port, origin) {
-  const at = (p, phone, street) => ({
-    page: origin + p,
-    asked: 'Harbor Tea',
-    answered: true,
-    profile: {
-      title: 'Harbor Tea',
-      address: `${street}, Port Alder, ME 04101`,
-      phone,
-      url: origin + '/',
-      category: 'Tea store',
-      claimed: true,
-      rating: 4.5
-    }
-  });
-  const record = {
-    at: '2026-11-21T10:00:00Z',
-    spent: 0.02,
-    locations: [
-      at('/loc/main-entity', PHONE, '14 Wharf Street'),
-      at('/loc/micro-department', OTHER_PHONE, '2 Quay Lane'),
-      at('/loc/rdfa', OTHER_PHONE, '9 Mill Road'),
-    ]
-  };
-  const dir = path.join(env.ZELTO_DATA, 'local', `127.0.0.1_${port}`);
-  fs.mkdirSync(dir, {recursive: true});
-  fs.writeFileSync(path.join(dir, 'listings.json'), JSON.stringify(record));
-  fs.writeFileSync(
-      path.join(env.ZELTO_DATA, 'secrets.json'),
-      JSON.stringify({'zelto-dataforseo': 'login@example.com:secret'}), {mode: 0o600});
-}
-
 // What the Locations view and the crawl's checks say: the tiles, the rows
 // with their markup tag, and LO-900's and LO-913's figures.
 function seen(page, origin) {
@@ -169,7 +135,11 @@ test(
       const port = site.address().port;
       const origin = `http://127.0.0.1:${port}`;
       folders.env.ZELTO_SECRETS_FILE = '1';
-      keepListings(folders.env, port, origin);
+      keepListings(folders.env, port, origin, [
+        ['/loc/main-entity', PHONE, '14 Wharf Street'],
+        ['/loc/micro-department', OTHER_PHONE, '2 Quay Lane'],
+        ['/loc/rdfa', OTHER_PHONE, '9 Mill Road'],
+      ]);
       const done = await host.words(['crawl', `${origin}/`, '--rps=50']);
       const made = /RESULT (.*)/.exec(done.out);
       assert.ok(made, done.err);

@@ -11,12 +11,12 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const http = require('node:http');
-const path = require('node:path');
 const {CHROMIUM} = require('./support/browser');
 const {ownSiteSuite, answerWith, missing} = require('./support/engine-host');
 const {openAllUrls, gridCells} = require('./support/urls-grid');
 const {shoot} = require('./support/shots');
 const {tableCells, byPath} = require('./support/table-cells');
+const {keepListings} = require('./support/local-listings');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
@@ -166,38 +166,6 @@ test(
       }
     });
 
-// The site's last Listings Check, as the engine keeps it in the data
-// folder, and a stored DataForSEO login so the view shows it.
-function keepListings(env, port, origin) {
-  const profile = (phone, street) => ({
-    title: 'Harbor Tea',
-    address: `${street}, Port Alder, ME 04101`,
-    phone,
-    url: origin + '/',
-    category: 'Tea store',
-    claimed: true,
-    rating: 4.5
-  });
-  const at = (p, phone, street) =>
-      ({page: origin + p, asked: 'Harbor Tea', answered: true, profile: profile(phone, street)});
-  const record = {
-    at: '2026-11-21T10:00:00Z',
-    spent: 0.02,
-    locations: [
-      at('/loc/jsonld', PHONE, '14 Wharf Street'),
-      at('/loc/micro-full', '+1-207-555-0199', '2 Quay Lane'),
-      at('/loc/rdfa', '+1-207-555-0177', '9 Mill Road'),
-      at('/loc/bare', PHONE, '1 Mill Lane'),
-    ]
-  };
-  const dir = path.join(env.ZELTO_DATA, 'local', `127.0.0.1_${port}`);
-  fs.mkdirSync(dir, {recursive: true});
-  fs.writeFileSync(path.join(dir, 'listings.json'), JSON.stringify(record));
-  fs.writeFileSync(
-      path.join(env.ZELTO_DATA, 'secrets.json'),
-      JSON.stringify({'zelto-dataforseo': 'login@example.com:secret'}), {mode: 0o600});
-}
-
 async function openLocal(page, run) {
   await page.waitForFunction(() => window.App && window.App.loaded && window.App.sites.length);
   await page.evaluate(async (r) => {
@@ -216,7 +184,12 @@ test(
       const origin = `http://127.0.0.1:${port}`;
       const run = await crawl(host, `${origin}/`);
       folders.env.ZELTO_SECRETS_FILE = '1';
-      keepListings(folders.env, port, origin);
+      keepListings(folders.env, port, origin, [
+        ['/loc/jsonld', PHONE, '14 Wharf Street'],
+        ['/loc/micro-full', '+1-207-555-0199', '2 Quay Lane'],
+        ['/loc/rdfa', '+1-207-555-0177', '9 Mill Road'],
+        ['/loc/bare', PHONE, '1 Mill Lane'],
+      ]);
       const {page, problems} =
           await browser.page({answers: {}, jobs: {}, engine: true}, (p) => answerWith(p, host));
       try {

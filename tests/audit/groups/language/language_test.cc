@@ -128,6 +128,13 @@ std::map<std::string, Final> judge(StoredCrawl& s) {
   return out;
 }
 
+// Each finding's page and evidence, a line each.
+std::string listed(const Final& f) {
+  std::string out;
+  for (const auto& x : f.findings) out += x.url + ": " + x.evidence + "\n";
+  return out;
+}
+
 // Two sentences of plain English, enough text for a page to be read.
 const std::string PROSE =
     "The value is read again on every call, so a change made by another part of the program "
@@ -394,8 +401,7 @@ TEST(Group, ANameOneSlipFromADayOrAMonthIsNoMisspelling) {
                                "Wendesday after it.")});
   std::map<std::string, Final> r = judge(s);
   const Final& sp = r.at("ON-033");
-  std::string all;
-  for (const auto& f : sp.findings) all += f.url + ": " + f.evidence + "\n";
+  const std::string all = listed(sp);
   ASSERT_EQ(sp.findings.size(), 1u) << all;
   EXPECT_EQ(sp.findings[0].url, O + "/dates");
   EXPECT_EQ(sp.findings[0].evidence, "2 words the spelling checker questions: Febuary, Wendesday");
@@ -424,8 +430,7 @@ TEST(Group, ANameBesideANumberInAnotherCellOrLineIsNoDate) {
                                "Decembar 3 with the new stalls.")});
   std::map<std::string, Final> r = judge(s);
   const Final& sp = r.at("ON-033");
-  std::string all;
-  for (const auto& f : sp.findings) all += f.url + ": " + f.evidence + "\n";
+  const std::string all = listed(sp);
   ASSERT_EQ(sp.findings.size(), 1u) << all;
   EXPECT_EQ(sp.findings[0].url, O + "/dates");
   EXPECT_EQ(sp.findings[0].evidence, "2 words the spelling checker questions: Mondey, Decembar");
@@ -452,8 +457,7 @@ TEST(Group, AMisspellingInATitleCaseHeadingIsListed) {
   s.page({.url = O + "/names", .html = titled("Fair", "<h2>Meet Bjorn Reese At The Fair</h2>")});
   std::map<std::string, Final> r = judge(s);
   const Final& sp = r.at("ON-033");
-  std::string all;
-  for (const auto& f : sp.findings) all += f.url + ": " + f.evidence + "\n";
+  const std::string all = listed(sp);
   ASSERT_EQ(sp.findings.size(), 2u) << all;
   EXPECT_EQ(sp.findings[0].url, O + "/small");
   EXPECT_EQ(sp.findings[0].evidence, "1 word the spelling checker questions: recieve");
