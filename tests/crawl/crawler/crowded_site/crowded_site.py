@@ -35,7 +35,7 @@ import time
 
 ATTRIBUTES = 120000
 # The crowded sitemap's crowded entries besides the one of the crowded page.
-SITEMAP_CROWDS = 3
+SITEMAP_CROWDS = 8
 # The stops' page, larger: before, its every read took minutes.
 STOP_ATTRIBUTES = 200000
 # The most times longer the crowded site may take than its twin.
