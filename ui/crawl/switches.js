@@ -27,8 +27,9 @@ let loading = null;
 function doc() { return window.document || null; }
 function meta() { return typeof window.crawlMeta === 'function' ? window.crawlMeta() || {} : {}; }
 
-// The property key: the open crawl's host without a leading "www.".
-function property() { return String(meta().host || '').replace(/^www\./i, ''); }
+// The property key: the open crawl's site as people write it (its address,
+// "127.0.0.1:41956", without a leading "www."), never its folder form.
+function property() { return K.siteAddress(meta().host); }
 
 function stored(settings, key) {
   const props = (settings && settings.properties) || {};

@@ -82,3 +82,30 @@ test('no button without a property or on an imported crawl', () => {
       load({}, {host: 'shop.test', kind: 'import'}).win.ZeltoSwitches.button({check_id: 'ON-001'}),
       null);
 });
+
+test('the menu, its toast and the store name the site as people write it', async () => {
+  const cases = [
+    ['a port in the folder form', '127.0.0.1_41956', '127.0.0.1:41956'],
+    ['a www host', 'www.shop.test', 'shop.test'],
+    ['a host on its usual port', 'shop.test_443', 'shop.test'],
+  ];
+  for (const [name, host, want] of cases) {
+    const {win, sent, toasts} = load({}, {host, kind: 'crawl'});
+    const S = win.ZeltoSwitches;
+    await S.reload();
+    win.document.body.appendChild(S.button({check_id: 'IN-097'}));
+    S.wire({check_id: 'IN-097'});
+    win.document.getElementById('t-switch').click();
+    const menu = win.document.getElementById('swmenu');
+    assert.equal(menu.querySelector('.gmhead').textContent, `For ${want}`, name);
+    [...menu.querySelectorAll('button')].find((b) => b.textContent === 'Turn off').click();
+    await new Promise((resolve) => setImmediate(resolve));
+    const put = sent.find((s) => s.action === 'put');
+    assert.equal(put.input.property, want, name);
+    assert.equal(
+        toasts[0],
+        `IN-097 is off for ${want}. Every crawl of ${want} uses it. Recheck applies it to this ` +
+            'crawl.',
+        name);
+  }
+});

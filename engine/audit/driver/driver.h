@@ -154,6 +154,11 @@ Switches switches(const std::filesystem::path& run);
 // Category names of older settings to their current names.
 std::string current_category(const std::string& name);
 
+// The names an audit leaves out for the switched-off names of s: each under
+// its current category name, and beside each check turned off the ids that
+// fold into it, whose outcomes would otherwise bring it back.
+std::set<std::string> left_out(const Switches& s);
+
 // Counts checks by library category and group.
 Json check_tree(const std::vector<std::pair<std::string, std::string>>& check_groups,
                 const std::set<std::string>& skip, const std::set<std::string>& off);

@@ -447,8 +447,7 @@ void main_run(const MainOptions& o) {
   Json fresh = new_definitions(o.folder);
 
   std::set<std::string> skip = skip_set();
-  std::set<std::string> off;
-  for (const auto& name : switches(o.run).off) off.insert(current_category(name));
+  std::set<std::string> off = left_out(switches(o.run));
 
   std::optional<Progress> progress;
   RunOptions ro;
@@ -461,8 +460,7 @@ void main_run(const MainOptions& o) {
     ro.report = [&](bool force, const Json& fields) { (*progress)(force, fields); };
   }
   Switches sw = switches(o.run);
-  std::set<std::string> off2;
-  for (const auto& name : sw.off) off2.insert(current_category(name));
+  std::set<std::string> off2 = left_out(sw);
   // What is stored of each check, worked out once its groups are prepared:
   // the checks left out (skipped groups, switched off), the aliases folded
   // into their primary ids, and the order the site stage resolves them in

@@ -42,6 +42,15 @@ std::string current_category(const std::string& name) {
   return name;
 }
 
+std::set<std::string> left_out(const Switches& s) {
+  std::set<std::string> out;
+  for (const auto& name : s.off) out.insert(current_category(name));
+  for (const auto& [alias, primary] : library::shared().aliases().items()) {
+    if (primary.is_string() && out.count(primary.get<std::string>())) out.insert(alias);
+  }
+  return out;
+}
+
 Switches switches(const std::filesystem::path& run) {
   Switches out;
   Json s = stored_switches(run);

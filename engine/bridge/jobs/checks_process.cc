@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "check_switches_kept.h"
 #include "frame/engine_folders.h"
 
 extern char** environ;
@@ -201,6 +202,7 @@ AuditEnd outcome(int st, bool told, std::string said, const std::string& who) {
 }  // namespace
 
 AuditEnd run_audit(Job& job, const std::filesystem::path& run, bool (*ends)(const Job&)) {
+  keep_check_switches(job, run);
   Audit a = start_audit(run);
   if (a.pid < 0) {
     return {1, "The checks could not start (" + std::string(std::strerror(a.error)) +

@@ -185,6 +185,13 @@ const Json& starting_values();
 // for_property over them. d is not changed.
 Json crawl_settings(const Json& d, std::string_view host);
 
+// The check switches the effective settings s of one property give a
+// crawl, as its audit reads them (the crawl's settings row
+// "check_switches"): {"off": the check ids or categories turned off,
+// "level": check id -> "Must Fix" or "Review"}, each member only when it
+// holds something, a check that is off keeping no level; {} without any.
+Json check_switches(const Json& s);
+
 // The words of a crawl job for the effective settings s of one property
 // (crawl_settings): the start URL, then the options, each value joined to
 // its option ("--rps=2"), in the order and form the window's crawl sends

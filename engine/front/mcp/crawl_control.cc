@@ -113,8 +113,6 @@ Json plan_of(const Prepared& p) {
   }
   Json skip = s.contains("skip_link_positions") ? s["skip_link_positions"] : Json();
   if (skip.is_null() || (skip.is_array() && skip.empty())) skip = Json::array();
-  Json checks = s.contains("checks") ? s["checks"] : Json();
-  if (checks.is_null() || (checks.is_object() && checks.empty())) checks = Json::object();
   return {
       {"url", p.url},
       {"property", p.host},
@@ -125,7 +123,7 @@ Json plan_of(const Prepared& p) {
       {"robots", s.contains("robots") && !s["robots"].is_null() ? s["robots"] : Json("respect")},
       {"exclusion_list", s.contains("exclude") ? s["exclude"] : Json::array()},
       {"skip_link_positions", skip},
-      {"check_switches", checks},
+      {"check_switches", settings::check_switches(s)},
       {"crawl_words", p.args},
       {"settings", s}};
 }

@@ -171,5 +171,50 @@ TEST(LogNotes, OwnSiteAndIgnoredRobotsAreRecorded) {
   EXPECT_EQ(log_notes_for_args({kUrl, "--rps", "2"}), Args{});
 }
 
+// The switches a crawl of a property applies: the property's own over the
+// defaults of every property, found under any spelling of the site, with
+// nothing empty kept and a check that is off holding no level.
+TEST(CheckSwitches, WhatACrawlApplies) {
+  struct Case {
+    const char* name;
+    const char* document;
+    const char* site;
+    const char* want;
+  };
+  const std::vector<Case> cases = {
+      {"no switches", "{}", "acme.com", "{}"},
+      {"the property's own under its folder form",
+       R"({"properties": {"127.0.0.1:41956": {"checks": {"off": ["IN-097"],
+           "level": {"ON-001": "Must Fix"}}}}})",
+       "127.0.0.1_41956", R"({"off": ["IN-097"], "level": {"ON-001": "Must Fix"}})"},
+      {"another port is another site",
+       R"({"properties": {"127.0.0.1:41956": {"checks": {"off": ["IN-097"]}}}})",
+       "http://127.0.0.1:41957/", "{}"},
+      {"the www form shares the bare host's",
+       R"({"properties": {"acme.com": {"checks": {"level": {"ON-001": "Review"}}}}})",
+       "https://www.acme.com/", R"({"level": {"ON-001": "Review"}})"},
+      {"the defaults of every property", R"({"defaults": {"checks": {"off": ["Log Files"]}}})",
+       "acme.com", R"({"off": ["Log Files"]})"},
+      {"the property's own replace the defaults",
+       R"({"defaults": {"checks": {"off": ["Log Files"]}},
+           "properties": {"acme.com": {"checks": {"off": ["ON-036"]}}}})",
+       "acme.com", R"({"off": ["ON-036"]})"},
+      {"switches reset to null",
+       R"({"defaults": {"checks": {"off": ["Log Files"]}},
+           "properties": {"acme.com": {"checks": null}}})",
+       "acme.com", "{}"},
+      {"empty lists are left out",
+       R"({"properties": {"acme.com": {"checks": {"off": [], "level": {}}}}})", "acme.com", "{}"},
+      {"a check that is off keeps no level",
+       R"({"properties": {"acme.com": {"checks": {"off": ["ON-036", "ON-036"],
+           "level": {"ON-036": "Must Fix", "IN-097": "Must Fix"}}}}})",
+       "acme.com", R"({"off": ["ON-036"], "level": {"IN-097": "Must Fix"}})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(check_switches(for_property(loads(c.document), c.site)), loads(c.want));
+  }
+}
+
 }  // namespace
 }  // namespace zelto::settings
