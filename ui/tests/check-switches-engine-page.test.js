@@ -130,6 +130,8 @@ async function openCrawl(runName) {
 
 // Opens a check of All Flags and chooses `choice` in its switch menu.
 async function choose(page, id, choice) {
+  // Back to the list from a check opened before.
+  if (await page.$('[data-close-check]')) await page.click('[data-close-check]');
   await page.waitForSelector(`#grid tr[data-check="${id}"]`);
   await page.click(`#grid tr[data-check="${id}"] td:nth-child(2)`);
   await page.waitForSelector(`#t-switch[data-id="${id}"]`);
@@ -228,3 +230,28 @@ test('a crawl from the window and one from zelto crawl apply the switches', {ski
   assert.equal(terminal.status, 0, terminal.err);
   await assertApplied(await newRun(before), 'zelto crawl');
 });
+
+test(
+    'a recheck while the settings cannot be read keeps the crawl\'s switches', {skip}, async () => {
+      const file = path.join(folders.env.ZELTO_DATA, 'crawl-settings.json');
+      const kept = fs.readFileSync(file, 'utf8');
+      fs.writeFileSync(file, '{"properties": not json');
+      try {
+        const done = await host.job('recheck', [first]);
+        assert.ok(done.ok, done.error);
+        const address = new URL(site.origin).host;
+        const note = done.lines.find((l) => l.startsWith('@NOTE\tswitches\t'));
+        assert.ok(note, done.lines.join('\n'));
+        assert.match(
+            note,
+            new RegExp(
+                `^@NOTE\\tswitches\\tThe check switches of ${
+                    address.replace(
+                        /\./g, '\\.')} could not be read, so the checks run with the switches ` +
+                'this crawl had before: .+ Correct crawl-settings\\.json, then run the checks ' +
+                'again\\.$'));
+        await assertApplied(first, 'a recheck without the settings');
+      } finally {
+        fs.writeFileSync(file, kept);
+      }
+    });
