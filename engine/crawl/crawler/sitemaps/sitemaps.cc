@@ -206,6 +206,8 @@ class Reader {
     request.truncate_body = true;
     request.max_redirects = 10;
     request.timeout = o_.timeout;
+    // A stop ends a sitemap that answers slowly at once, not at its timeout.
+    if (o_.stop) request.should_stop = o_.stop;
     Fetch f;
     for (int i = 0; i < o_.tries; ++i) {
       if (o_.stop && o_.stop()) throw Halted();
@@ -217,6 +219,7 @@ class Reader {
         f.answer = client_->send(request);
         f.failure.clear();
       } catch (const http::RequestError& e) {
+        if (e.kind() == "Stopped") throw Halted();
         f.answer.reset();
         f.failure = e.kind() + ": " + e.what();
         // An answer the client could not read comes the same way again.

@@ -2,8 +2,12 @@
 // copies, retries, the caps and the rows it stores.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <sstream>
 
 #include "crawl/crawler/common/crawl_options.h"
@@ -17,6 +21,7 @@ namespace {
 
 using testkit::Answer;
 using testkit::FixtureServer;
+using testkit::ServerOptions;
 
 std::string data(const std::string& name) {
   std::ifstream in(std::string(ZELTO_TEST_DATA) + "/data/" + name, std::ios::binary);
@@ -296,6 +301,55 @@ TEST_F(SitemapPhaseTest, StopWhileReadingIsNoted) {
             "the crawl was stopped by the user while its sitemaps were read");
   EXPECT_EQ(count("SELECT COUNT(*) FROM sitemaps"), 0) << "earlier rows are cleared";
   EXPECT_TRUE(server.requests().empty());
+}
+
+// A stop while a sitemap answers slowly ends that request at once: the
+// reading halts without waiting for the request's timeout (set here far
+// beyond the test's own bound, so a reading that waits for it fails).
+// Before, the stop waited for the timeout, half a minute by default.
+TEST(SitemapStop, AStopEndsASlowSitemapRequestAtOnce) {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool arrived = false, released = false;
+  ServerOptions held;
+  held.before = [&](const testkit::RecordedRequest& r) {
+    if (r.path() != "/slow.xml") return;
+    std::unique_lock lock(mu);
+    arrived = true;
+    cv.notify_all();
+    cv.wait(lock, [&] { return released; });
+  };
+  FixtureServer slow(held);
+  slow.answer("/slow.xml", file("<urlset/>"));
+  std::atomic<bool> stopped{false};
+  SitemapOptions o;
+  o.start = slow.url("/");
+  o.robots_txt = "Sitemap: " + slow.url("/slow.xml") + "\n";
+  o.timeout = 3600;
+  o.sleep = [](double) {};
+  o.stop = [&] { return stopped.load(); };
+  auto reading = std::async(std::launch::async, [&] {
+    try {
+      sitemap_urls(o, [](const std::set<std::string>&) {});
+    } catch (const Halted&) {
+      return true;
+    }
+    return false;
+  });
+  {
+    std::unique_lock lock(mu);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(120), [&] { return arrived; }))
+        << "the sitemap was never asked for";
+  }
+  stopped = true;
+  const bool ended = reading.wait_for(std::chrono::seconds(120)) == std::future_status::ready;
+  {
+    std::lock_guard lock(mu);
+    released = true;
+    cv.notify_all();
+  }
+  ASSERT_TRUE(ended) << "the reading still waited for the slow sitemap two minutes after the stop";
+  EXPECT_TRUE(reading.get()) << "the reading ended as if it had not been stopped";
 }
 
 TEST_F(SitemapPhaseTest, SitemapUrlsYieldsPagesPerFile) {
