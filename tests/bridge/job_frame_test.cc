@@ -177,6 +177,18 @@ TEST(JobFrame, ASecondTermEndsTheChecks) {
   EXPECT_EQ(result_of(a)["checks"], "ended");
 }
 
+// A stop that comes while the checks run ends them at once; before, the
+// first stop of a job in its checks let them run to their end.
+TEST(JobFrame, ATermDuringTheChecksEndsThem) {
+  Engine engine;
+  auto job = engine.start({"testjob", "--run", "c1", "--steps", "1", "--seconds", "600"});
+  ASSERT_TRUE(job->wait_prefix("STEP 1/1 Checks"));
+  job->signal(SIGTERM);
+  Answer a = job->finish(60s);
+  EXPECT_EQ(a.status, 3) << a.out;
+  EXPECT_EQ(result_of(a)["checks"], "ended") << a.out;
+}
+
 TEST(JobFrame, Usr1EndsTheCurrentStepOnly) {
   Engine engine;
   auto job = engine.start({"testjob", "--run", "n", "--steps", "3", "--seconds", "30"});

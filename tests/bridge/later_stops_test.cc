@@ -196,31 +196,3 @@ TEST_F(LaterStops, AStopAfterTheKeptLimitIsResumedAtItsStep) {
 
 }  // namespace
 }  // namespace zelto::testing
-
-namespace zelto::testing {
-namespace {
-
-// The window's Stop once the crawl is in its checks: one stop ends no
-// check (a second one would), so the checks and tickets end and the crawl
-// is whole; its result says it ended well, as its entry does. Before, its
-// result read "ok": false beside a whole crawl.
-TEST_F(LaterStops, OneStopDuringTheChecksLeavesAWholeCrawl) {
-  auto job = engine.start({"crawl", site.url("/"), "--rps=100"});
-  ASSERT_TRUE(job->wait_line(
-      [](const std::string& l) { return l.starts_with("STEP ") && l.ends_with(" Checks"); }, 240s));
-  job->signal(SIGTERM);
-  Answer a = job->finish(300s);
-  ASSERT_EQ(a.status, 0) << a.err << a.out;
-  Json result = result_of(a.out);
-  run = result["run"].get<std::string>();
-  EXPECT_EQ(result["checks"], "done") << result.dump();
-  EXPECT_EQ(result["tickets"], "done") << result.dump();
-  EXPECT_EQ(result["stopped"], nullptr) << result.dump();
-  EXPECT_EQ(result["ok"], true) << result.dump();
-  Json e = entry();
-  EXPECT_EQ(e["state"], "done") << e.dump();
-  EXPECT_EQ(e["whole"], true) << e.dump();
-}
-
-}  // namespace
-}  // namespace zelto::testing

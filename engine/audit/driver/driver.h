@@ -20,8 +20,8 @@
 //  - Stop (SIGTERM) in a full audit: the checks end at the next page or
 //    group boundary, nothing of this audit is stored (earlier findings
 //    stay), temporary files are removed, and the process then ends by
-//    SIGTERM as the default action would. So a second stop of a crawl job
-//    ends its checks cleanly.
+//    SIGTERM as the default action would. So a stop of a crawl job while
+//    its checks run ends them cleanly.
 //  - AI review: the review runs the AI groups that are installed and
 //    records `by` from a fresh reader (its model, else its embedding
 //    model). A stop during a review sets the reader's STOP.asked, which

@@ -11,7 +11,8 @@
 //   - announces steps ("STEP i/n text") and records each in phase.json;
 //   - turns signals into flags the kind polls: TERM asks for a safe stop
 //     (the kind ends its stage, keeps what it has and runs its checks), a
-//     second TERM ends those checks too; USR1 ends the current phase; STOP
+//     TERM once the checks have begun (or a second one before) ends those
+//     checks too; USR1 ends the current phase; STOP
 //     and CONT are left to the system and pause the whole group;
 //   - tells a user's stop from a finish-later or quit stop by the markers
 //     "later-<pid>" and "quitting-<pid>" that the caller leaves in the data
@@ -31,6 +32,7 @@
 //     job.step(1, 4, "Crawl");
 //     while (!job.stop_requested() && !job.next_requested()) { ...work... }
 //     job.step(2, 4, "Checks");
+//     job.begin_checks();
 //     ... poll job.end_checks() ...
 //     return {Json{{"ok", true}}, 0};
 //   }
@@ -38,6 +40,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -123,7 +126,11 @@ class Job {
   // Job control.
   bool stop_requested() const { return signals().terms.load() > 0; }
   int stops() const { return signals().terms.load(); }
-  bool end_checks() const { return stops() >= 2; }
+  // The checks begin: a stop from now on ends them, as a second stop
+  // before them skips them. A stop that came earlier ended its own stage
+  // only, and the checks run on what it kept.
+  void begin_checks() { checks_from_ = stops(); }
+  bool end_checks() const { return stops() >= 2 || stops() > checks_from_; }
   bool next_requested() const { return signals().nexts.load() > next_base_; }
   void take_next() { next_base_ = signals().nexts.load(); }
   // The kind of the stop asked (None before any TERM); reads the markers.
@@ -158,6 +165,7 @@ class Job {
   int next_base_ = 0;
   bool stopped_said_ = false;
   int stops_seen_ = 0;
+  int checks_from_ = std::numeric_limits<int>::max();
   int marker_checked_at_ = 0;
   StopKind stop_kind_ = StopKind::None;
   std::optional<SiteLock> site_lock_;

@@ -10,9 +10,10 @@ namespace zelto::bridge {
 
 namespace {
 
-// A crawl's first stop leaves its checks running on what it saved; its
-// second ends them.
-bool second_stop(const Job& job) {
+// A stop that came before the checks ended its own stage and leaves them
+// running on what it saved; one that comes while they run ends them (the
+// window says "Stopping: the checks end now."), as a second stop does.
+bool stop_ends_checks(const Job& job) {
   return job.end_checks();
 }
 
@@ -39,8 +40,10 @@ std::string run_checks_as_step(Job& job, int step, int steps) {
     job.tag("@SKIPPED", {"Checks", "this engine is installed without its audit module"});
     return "skipped";
   }
+  // Begun before the step is said: a stop sent on seeing "Checks" ends them.
+  job.begin_checks();
   job.step(step, steps, "Checks");
-  AuditEnd end = run_audit(job, job.run_dir(), second_stop);
+  AuditEnd end = run_audit(job, job.run_dir(), stop_ends_checks);
   if (end.status == 0) return "done";
   job.tag("@NOTE", {"checks", end.answer});
   return end.status == 3 ? "stopped" : "failed";

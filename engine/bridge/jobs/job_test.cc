@@ -9,7 +9,7 @@
 // Steps 1 to N-1 are work, each napping S seconds; step N is "Checks".
 // TERM during the work stops it (@STOPPED) and goes on to the checks, unless
 // the stop is a finish-later or quit stop, which skips them (@SKIPPED); a
-// second TERM ends the checks. USR1 ends the current step early. A stopped
+// TERM during the checks (or a second one) ends them. USR1 ends the current step early. A stopped
 // job exits with EXIT_STOPPED.
 #include <unistd.h>
 
@@ -96,7 +96,8 @@ JobOutcome run_testjob(Job& job) {
     checks = "skipped";
     job.tag("@SKIPPED", {"Checks"});
   } else {
-    // A stop during the checks lets them go on; a second stop ends them.
+    // A stop before the checks lets them run; one while they run ends them.
+    job.begin_checks();
     job.step(steps, steps, "Checks");
     while (!job.end_checks() && !job.nap(seconds) && !job.next_requested()) {
       job.check_stop();

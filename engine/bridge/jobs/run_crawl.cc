@@ -409,9 +409,10 @@ Json run_indexnow(Job& job, bool stopped) {
   return got.is_object() ? got : Json(nullptr);
 }
 
-// Step 3 of the chain: the audit of what was fetched. A stop keeps the
-// checks (they run on what the crawl saved); a second stop ends them; a
-// job asked to finish later or quitting skips them.
+// Step 3 of the chain: the audit of what was fetched. A stop before them
+// keeps the checks (they run on what the crawl saved); a stop while they
+// run, or a second stop, ends them; a job asked to finish later or quitting
+// skips them.
 Json run_checks_step(Job& job, int step, int steps) {
   if (job.leave_step("Checks")) return "skipped";
   return run_checks_as_step(job, step, steps);
@@ -738,6 +739,22 @@ void announce_steps(Job& job, bool render, const Translated& t, bool clarity, bo
   job.tag("@STEPS", names);
 }
 
+// A crawl whose checks did not end (a stop came while they ran, or its
+// command ended before them) reads as stopped everywhere, its pages as the
+// fetch left them: Resume runs the checks. Answers the stop's sentence.
+std::string keep_stopped_in_checks(Job& job) {
+  const std::string said = job.stop_sentence() + ", before its checks ended; Resume runs them";
+  try {
+    sql::Db db(job.run_dir() / "crawl.sqlite", {.create = false});
+    db.execute("INSERT OR REPLACE INTO settings VALUES('stopped', ?)", {said});
+    db.commit();
+  } catch (const std::exception& e) {
+    job.tag("@NOTE",
+            {"kept", std::string("The crawl could not be marked as stopped: ") + e.what()});
+  }
+  return said;
+}
+
 // A crawl whose zelto command ended under it: nobody waits for the rest,
 // so the crawl reads as stopped (a crawl that had fetched everything says
 // its checks did not end, and Resume runs them), and one line of the run
@@ -746,19 +763,14 @@ void announce_steps(Job& job, bool render, const Translated& t, bool clarity, bo
 // that the crawl stopped early. Answers that line.
 std::string keep_orphaned(Job& job, std::string& said, const Json& checks, bool fetch_cut) {
   const bool checked = checks == "done";
+  if (said.empty() && !checked) said = keep_stopped_in_checks(job);
   long long fetched = 0, left = 0;
   try {
-    sql::Db db(job.run_dir() / "crawl.sqlite");
+    sql::Db db(job.run_dir() / "crawl.sqlite", {.read_only = true, .create = false});
     fetched = runs::urls_fetched(db);
     left = db.scalar("SELECT count(*) FROM urls WHERE state='queued'").as_int();
-    if (said.empty() && !checked) {
-      said = job.stop_sentence() + ", before its checks ended; Resume runs them";
-      db.execute("INSERT OR REPLACE INTO settings VALUES('stopped', ?)", {said});
-      db.commit();
-    }
   } catch (const std::exception& e) {
-    job.tag("@NOTE",
-            {"kept", std::string("The crawl could not be marked as stopped: ") + e.what()});
+    job.note(std::string("The crawl's URLs could not be counted for its end: ") + e.what());
   }
   const std::string saved = std::to_string(fetched) +
                             (fetched == 1 ? " fetched URL is saved" : " fetched URLs are saved");
@@ -973,6 +985,15 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   if (!later.stage().empty()) stopped = true;
   if (!cut && later.stage().empty()) forget_sources_read(job);
   Json checks = run_checks_step(job, step++, steps);
+  // A stop while the checks ran ended them: the crawl is a stopped one, so
+  // every door (the terminal, the MCP server, the window) says so.
+  std::string checks_said;
+  if (checks == "stopped") {
+    stopped = true;
+    job.check_stop();
+    if (answer.value("stopped", std::string()).empty() && later.said().empty())
+      checks_said = keep_stopped_in_checks(job);
+  }
   keep_in_file(job.run_dir());
   Json review = nullptr;
   if (t.ai_review) review = run_ai_review_step(job, step++, steps, reader);
@@ -981,20 +1002,29 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   if (job.stop_kind() != StopKind::Orphaned) run_crawl_tools(job);
   Json jira = nullptr;
   if (t.sync_jira) {
-    jira =
-        job.leave_step("Updating Jira") ? Json("skipped") : Json(run_jira_sync(job, step, steps));
+    if (job.leave_step("Updating Jira")) {
+      jira = "skipped";
+    } else if (job.end_checks()) {
+      // No tickets were built on the ended checks: Jira has nothing new.
+      job.tag("@SKIPPED", {"Updating Jira",
+                           "the checks were stopped before they ended, so no "
+                           "tickets were built to send"});
+      jira = "skipped";
+    } else {
+      jira = run_jira_sync(job, step, steps);
+    }
   }
   Json indexnow = run_indexnow(job, stopped || !answer.value("stopped", std::string()).empty());
   post_crawl_end(job, start, stopped);
   std::string said = answer.value("stopped", std::string());
   std::string kept;
   if (said.empty()) said = later.said();
+  if (said.empty()) said = checks_said;
   if (job.stop_kind() == StopKind::Orphaned)
     kept = keep_orphaned(job, said, checks, !answer.value("stopped", std::string()).empty());
-  // A stop that came once the later steps were over (a kill of the
-  // command in the checks) leaves the crawl as stopped as one before; one
-  // stop of the window's during the checks ends none of them (a second
-  // would), and a crawl whose checks and tickets still ended ended whole.
+  // A stop that came once the later steps were over ends the checks and
+  // leaves the crawl as stopped as one before; a stop that came after the
+  // checks and tickets had ended leaves a whole crawl.
   const bool ended_whole = checks == "done" && tickets == "done";
   Json result = {{"ok", !stopped && (!job.stop_requested() || ended_whole)},
                  {"run", run},

@@ -149,10 +149,17 @@ JobOutcome run_import(Job& job) {
   Json checks = run_checks_as_step(job, 2, steps);
   Json tickets = run_tickets_step(job, 3, steps);
   Json jira = nullptr;
-  if (sync_jira) jira = run_jira_sync(job, 4, steps);
+  if (sync_jira) jira = job.end_checks() ? Json("skipped") : Json(run_jira_sync(job, 4, steps));
   Json result = import_result(job, checks, tickets);
   if (status == 3 && result["grade"].is_null()) result["grade"] = Json::array({error});
   if (sync_jira) result["steps"]["jira"] = jira;
+  // A stop while the checks ran ended them: the export is stored, its
+  // checks are not, and Recheck runs them.
+  if (checks == "stopped") {
+    result["ok"] = false;
+    result["stopped"] = job.stop_sentence() + ", before its checks ended; Recheck runs them";
+    return {result, EXIT_STOPPED};
+  }
   return {result, 0};
 }
 

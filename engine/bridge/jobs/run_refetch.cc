@@ -169,6 +169,12 @@ JobOutcome run_refetch(Job& job) {
   // Tickets follow findings that were written whole.
   std::string tickets = checks == "done" ? run_tickets_step(job, 3, kSteps) : "skipped";
   std::string said = fetched.value("stopped", std::string());
+  // A stop while the checks ran ended them.
+  if (checks == "stopped") {
+    stopped = true;
+    job.check_stop();
+    if (said.empty()) said = job.stop_sentence() + ", before its checks ended; Recheck runs them";
+  }
   Json result = {{"ok", !stopped},
                  {"run", r.run},
                  {"which", r.which},

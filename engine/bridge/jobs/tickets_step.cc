@@ -21,7 +21,7 @@ constexpr const char* kChecksEnded =
 
 std::string run_tickets_step(Job& job, int step, int steps) {
   if (job.leave_step("Tickets")) return "skipped";
-  // A second stop ended the checks, which then kept no findings: tickets
+  // A stop ended the checks, which then kept no findings: tickets
   // built on none would close every ticket the site has open.
   if (job.end_checks()) {
     job.tag("@SKIPPED", {"Tickets", kChecksEnded});

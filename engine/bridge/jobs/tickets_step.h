@@ -11,7 +11,7 @@ namespace zelto::bridge {
 
 // Builds the tickets of the job's run folder as step `step` of `steps`:
 // "done", "failed" (named in a note; the job still counts as done) or
-// "skipped" when the job was asked to finish later or a second stop ended
+// "skipped" when the job was asked to finish later or a stop ended
 // its checks (said in an "@SKIPPED" line).
 std::string run_tickets_step(Job& job, int step, int steps);
 

@@ -111,6 +111,8 @@ struct JobState {
   // requests, Lighthouse, the sources, the server log), which a first
   // Ctrl+C stops cleanly as it stops the crawl; empty in the others.
   std::string later_step;
+  // The job's Checks step runs: a first Ctrl+C ends the checks cleanly.
+  bool in_checks = false;
   bool stopping = false;
   double t0 = 0;
   long long fetched = 0, queued = 0, found = 0;

@@ -68,8 +68,11 @@ const std::string CRAWL_EPILOG =
     "sources, the server log) stops that step the same way: what it did is kept, the steps left "
     "are not run, the checks and the tickets run, and Resume in the Zelto app goes on at that "
     "step. "
-    "A second Ctrl+C, or one once the checks run, aborts at once: exit status 130, and the crawl "
-    "keeps what it had saved.\n\n"
+    "A first Ctrl+C while the checks run ends them: nothing of them is stored, the crawl keeps "
+    "what it fetched and reads as stopped before its checks ended, and Resume in the Zelto app "
+    "runs them. "
+    "A second Ctrl+C, or one in the AI review or the tickets, aborts at once: exit status 130, "
+    "and the crawl keeps what it had saved.\n\n"
     "-- OPTIONS...: the words after \"--\" go to the crawl job as they stand, as the window "
     "sends them (zelto crawl https://example.com/ -- --render=all --extra-requests).\n\n"
     "With --baseline: " +

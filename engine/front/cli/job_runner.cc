@@ -67,8 +67,14 @@ constexpr const char* STOPPING_STEP =
 // The crawl job's step that reads the connected sources, which a stop ends
 // cleanly as it does the crawl.
 constexpr std::string_view SOURCES_STEP = "Data Sources";
-// The crawl job's steps from the checks on: a stop does not end them (the
-// checks run to their end), so a Ctrl+C there aborts.
+constexpr const char* STOPPING_CHECKS =
+    "Stopping: the checks end now and nothing of them is stored; what was fetched is kept. "
+    "Ctrl+C again to abort.";
+// A job's step of its checks, which a stop ends cleanly.
+constexpr std::string_view CHECKS_STEP = "Checks";
+// The crawl job's steps from the checks on: no later step of the fetch's
+// (the checks end on a stop of their own; the AI review, the tickets and
+// Jira's update are not stopped cleanly, so a Ctrl+C there aborts).
 constexpr std::string_view FINAL_STEPS[] = {"Checks", "AI review", "Tickets", "Updating Jira"};
 constexpr const char* ABORTED = "Aborted.";
 constexpr const char* NOT_YET = "Not available yet:";
@@ -376,6 +382,7 @@ void take_line(JobState& st, JobScreen& screen, const Args& a, std::string line,
     const bool final_step =
         std::find(std::begin(FINAL_STEPS), std::end(FINAL_STEPS), text) != std::end(FINAL_STEPS);
     st.later_step = st.crawling_first && i != "1" && !final_step ? text : "";
+    st.in_checks = text == CHECKS_STEP;
     st.work.clear();
     say(st, screen, "Step " + i + " of " + count + ": " + text);
   } else if (verbose) {
@@ -486,12 +493,13 @@ JobOutcome run_job(const std::vector<std::string>& args, const Args& a, bool cra
         left -= std::min(left, take_output());
       while (interrupts.take()) {
         if (st.result) continue;
-        if ((st.crawling || !st.later_step.empty()) && !st.stopping) {
+        if ((st.crawling || !st.later_step.empty() || st.in_checks) && !st.stopping) {
           st.stopping = true;
           ::kill(-child.pid, SIGTERM);
           say(st, screen,
               st.reading_sources ? STOPPING_SOURCES
               : st.crawling      ? STOPPING
+              : st.in_checks     ? STOPPING_CHECKS
                                  : STOPPING_STEP);
           continue;
         }

@@ -335,7 +335,7 @@ Json stop_crawl(Context& ctx, const Json& a) {
           {"stopping", true},
           {"note",
            // clang-format off
-           "The crawl ends its current stage, keeps what it has, then runs the checks; stop_crawl again ends them."}};
+           "The crawl ends its current stage, keeps what it has, then runs the checks; a stop while the checks run (stop_crawl again) ends them."}};
   // clang-format on
 }
 

@@ -195,7 +195,7 @@ std::vector<Tool> build() {
                start_crawl});
   t.push_back({"stop_crawl",
                // clang-format off
-               "Stops a running crawl, as the window's Stop does: the crawl keeps what it fetched, is marked Stopped, and the checks run on what is stored. Call it again to end the checks too. Fetches nothing.",
+               "Stops a running crawl, as the window's Stop does: the crawl keeps what it fetched, is marked Stopped, and the checks run on what is stored. Called while the checks run, it ends them too. Fetches nothing.",
                // clang-format on
                {false, false, std::nullopt, std::nullopt},
                {text("crawl_id")},

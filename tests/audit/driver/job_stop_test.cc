@@ -116,8 +116,8 @@ class ChecksJobStop : public ::testing::Test {
   fs::path mark = engine.root() / "page-begun";
 };
 
-// A crawl of a loopback site whose checks get stuck: the window's second
-// stop (the first leaves the checks running on what was fetched) ends it.
+// A crawl of a loopback site whose checks get stuck: the window's two
+// quick stops (the second skips the checks) end it.
 TEST_F(ChecksJobStop, ACrawlStoppedTwiceEndsWhileItsChecksReadOnePage) {
   testkit::FixtureServer site;
   site.answer("/robots.txt", testkit::Answer::with_status(404));
@@ -159,6 +159,80 @@ TEST_F(ChecksJobStop, ACrawlStoppedTwiceEndsWhileItsChecksReadOnePage) {
     ::close(fd);
   }
   EXPECT_TRUE(lock_seen) << "the crawl took no site lock";
+}
+
+// The run-list entry of `run`, as the window, the terminal command and
+// the MCP server read it.
+Json entry_of(zelto::testing::Engine& engine, const std::string& run) {
+  Answer a = engine.run({"sites"});
+  const Json sites = Json::parse(a.out, nullptr, false);
+  if (!sites.is_array()) return nullptr;
+  for (const Json& s : sites) {
+    for (const Json& c : s.value("crawls", Json::array())) {
+      if (c.value("run", std::string()) == run) return c;
+    }
+  }
+  return nullptr;
+}
+
+// The window's one Stop once a crawl is in its checks ("Stopping: the checks
+// end now."): the checks end within seconds, the tickets are not built on
+// them, and the crawl reads as stopped before its checks ended, which Resume
+// runs. Before, the checks and tickets ran to their end and the job answered
+// "ok" with the crawl complete.
+TEST_F(ChecksJobStop, ACrawlStoppedOnceInItsChecksEndsThemAndReadsAsStopped) {
+  testkit::FixtureServer site;
+  site.answer("/robots.txt", testkit::Answer::with_status(404));
+  site.answer("/", testkit::Answer::html("<title>Home</title><a href='/tea'>tea</a>"));
+  site.answer("/tea", testkit::Answer::html("<title>Tea</title><a href='/'>home</a>"));
+  auto job = engine.start({"crawl", site.url("/"), "--rps", "100"});
+  wait_for_the_stuck_page(*job);
+  const std::optional<std::string> run_line = job->wait_prefix("@RUN ", 0ms);
+  ASSERT_TRUE(run_line);
+  const std::string run = run_line->substr(5);
+  Answer a = stop_and_end(*job, 1);
+  ASSERT_NE(a.status, -SIGKILL) << "the crawl still ran its checks after the stop\n" << a.out;
+  EXPECT_EQ(a.status, 3) << a.out << a.err;
+  Json result = result_of(a);
+  ASSERT_TRUE(result.is_object()) << a.out << a.err;
+  EXPECT_EQ(result["checks"], "stopped") << a.out;
+  EXPECT_EQ(result["tickets"], "skipped") << a.out;
+  EXPECT_EQ(result["ok"], false) << a.out;
+  EXPECT_EQ(result["stopped"], "by the user, before its checks ended; Resume runs them") << a.out;
+  EXPECT_NE(a.out.find("@STOPPED\tChecks"), std::string::npos) << a.out;
+  EXPECT_TRUE(rows(engine.runs() / run, "SELECT check_id FROM findings").empty());
+  const Json e = entry_of(engine, run);
+  ASSERT_TRUE(e.is_object()) << "the crawl is not listed";
+  EXPECT_EQ(e["state"], "stopped") << e.dump();
+  EXPECT_EQ(e["checks_ran"], false) << e.dump();
+  EXPECT_EQ(e["whole"], false) << e.dump();
+}
+
+// A refetch's checks end at its first stop too: the URLs fetched again
+// are kept, and its answer says the checks were stopped. Before, the
+// refetch's checks ran on and it answered "ok".
+TEST_F(ChecksJobStop, ARefetchStoppedInItsChecksEndsThem) {
+  testkit::FixtureServer site;
+  site.answer("/robots.txt", testkit::Answer::with_status(404));
+  site.answer("/", testkit::Answer::html("<title>Home</title><a href='/tea'>tea</a>"));
+  site.answer("/tea", testkit::Answer::html("<title>Tea</title><a href='/'>home</a>"));
+  engine.env().erase("ZELTO_TEST_GROUP_SLOW");
+  Answer crawled = engine.run({"crawl", site.url("/"), "--rps", "100"});
+  ASSERT_EQ(crawled.status, 0) << crawled.out << crawled.err;
+  const std::string run = result_of(crawled)["run"].get<std::string>();
+  fs::remove(mark);
+  engine.env()["ZELTO_TEST_GROUP_SLOW"] = "600000";
+  auto job = engine.start({"refetch", run, "--which", "list", "--url", site.url("/tea")});
+  wait_for_the_stuck_page(*job);
+  Answer a = stop_and_end(*job, 1);
+  ASSERT_NE(a.status, -SIGKILL) << "the refetch still ran its checks after the stop\n" << a.out;
+  EXPECT_EQ(a.status, 3) << a.out << a.err;
+  Json result = result_of(a);
+  ASSERT_TRUE(result.is_object()) << a.out << a.err;
+  EXPECT_EQ(result["checks"], "stopped") << a.out;
+  EXPECT_EQ(result["tickets"], "skipped") << a.out;
+  EXPECT_EQ(result["ok"], false) << a.out;
+  EXPECT_EQ(result["stopped"], "by the user, before its checks ended; Recheck runs them") << a.out;
 }
 
 // A recheck of a stored crawl: its first stop ends its checks, and the

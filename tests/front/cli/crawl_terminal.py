@@ -48,6 +48,10 @@ with standard error on a pseudo-terminal and standard output on a pipe:
      and ended (the command held still while the job's last lines wait
      unread, the Ctrl+C then pending beside them): the crawl ended whole, so
      the summary is printed and the status is 0, never "Aborted.";
+ 15. one Ctrl+C while the checks run: the checks end at once ("Stopping: the
+     checks end now…"), the summary says "stopped by you", status 0, and the
+     crawl, its run log, `zelto sites` and the MCP server's crawl_summary
+     say it was stopped before its checks ended, its pages whole;
  14. the terminal's own Ctrl+C once the job has given its result and ended,
      while the command asks the engine for the crawl's summary (that
      request held on a crawl database another program has locked): the
@@ -73,6 +77,8 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 STOPPING = ("Stopping: the current batch finishes and the crawl is saved, then the checks run. "
             "Ctrl+C again to abort.")
+STOPPING_CHECKS = ("Stopping: the checks end now and nothing of them is stored; what was fetched "
+                   "is kept. Ctrl+C again to abort.")
 
 
 def fail(text):
@@ -197,7 +203,8 @@ def main():
     p.add_argument("--site", required=True)
     p.add_argument("--part",
                    choices=["output", "signals", "clock", "words", "watch", "stopped", "loglists",
-                            "sources", "orphaned", "later", "lastinstant", "summaryctrlc", "all"],
+                            "sources", "orphaned", "later", "lastinstant", "summaryctrlc", "checksstop",
+                            "all"],
                    default="all",
                    help="output: 1 (summary, JSON, baseline); signals: 2 to 5; clock: 6; words: 7; "
                         "watch: a watch crawl after a crawl of the whole site; stopped: 8; loglists: 9; "
@@ -385,6 +392,8 @@ def main():
                 last_instant(zelto, url, fresh)
             if args.part in ("summaryctrlc", "all"):
                 ctrl_c_in_summary(zelto, url, fresh)
+            if args.part in ("checksstop", "all"):
+                stopped_in_checks(args.build, zelto, url, fresh)
         finally:
             server.kill()
             server.wait()
@@ -659,6 +668,60 @@ def orphaned_in_checks(build, zelto, url, fresh):
     db.close()
     if ran < 100:
         fail("after Resume only %d checks are recorded" % ran)
+
+
+def stopped_in_checks(build, zelto, url, fresh):
+    """15. One Ctrl+C once the crawl fetched everything, while its checks run."""
+    e, runs = fresh("checksstop")
+    t = Terminal([zelto, "crawl", url, "--rps", "40", "--max", "1000"], e)
+    if not t.wait_for(b"Step 2 of 3: Checks", 120):
+        fail("the checks step never showed:\n" + t.text())
+    # The job is held still while the Ctrl+C reaches it, so its checks are
+    # surely under way when it is asked to stop.
+    group = job_group(runs)
+    os.killpg(group, signal.SIGSTOP)
+    t.ctrl_c()
+    if not t.wait_for(STOPPING_CHECKS.encode(), 60):
+        os.killpg(group, signal.SIGCONT)
+        fail("the Ctrl+C in the checks did not say the checks end:\n" + t.text())
+    os.killpg(group, signal.SIGCONT)
+    if t.finish(120) != 0:
+        fail("a clean stop in the checks ended with %s:\n%s" % (t.status, t.text()))
+    if "Aborted." in t.text():
+        fail("the first Ctrl+C in the checks aborted:\n" + t.text())
+    if ", stopped by you" not in t.out.decode():
+        fail("the summary does not say the crawl was stopped:\n" + t.out.decode())
+    run = [name for name in os.listdir(runs) if not name.startswith(".")][0]
+    db = sqlite3.connect(os.path.join(runs, run, "crawl.sqlite"))
+    stopped = dict(db.execute("SELECT key, value FROM settings")).get("stopped") or ""
+    findings = db.execute("SELECT count(*) FROM findings").fetchone()[0]
+    db.close()
+    if stopped != "by the user, before its checks ended; Resume runs them":
+        fail("the crawl stopped in its checks is not marked stopped: %r" % stopped)
+    if findings:
+        fail("the ended checks stored %d findings" % findings)
+    log = open(os.path.join(runs, run, "crawl.log"), encoding="utf-8").read()
+    ended = [line for line in log.splitlines() if line.startswith("RESULT ")]
+    result = json.loads(ended[-1][7:]) if ended else {}
+    if result.get("ok") is not False or result.get("checks") != "stopped" \
+            or result.get("stopped") != stopped:
+        fail("the job stopped in its checks ended with a result that says ok:\n" + log[-2000:])
+    sites = subprocess.run([zelto, "sites"], env=dict(e, COLUMNS="400"), capture_output=True,
+                           text=True, timeout=60)
+    if sites.returncode != 0 or "stopped in its checks step" not in sites.stdout \
+            or "every URL fetched" not in sites.stdout:
+        fail("zelto sites does not say the crawl stopped in its checks:\n" + sites.stdout
+             + sites.stderr)
+    root = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
+    said = subprocess.run(
+        ["node", os.path.join(root, "tests", "front", "mcp", "node", "call_tool.mjs"),
+         os.path.join(build, "engine", "app", "bridge"), "crawl_summary",
+         json.dumps({"crawl_id": run})], env=e, capture_output=True, text=True, timeout=120)
+    note = json.loads(said.stdout or "{}").get("stopped_early") or ""
+    if said.returncode != 0 or "every URL was fetched, but the checks and the tickets are missing" \
+            not in note:
+        fail("the MCP server's crawl_summary does not say the checks were stopped (%s):\n%s%s"
+             % (said.returncode, said.stdout[-2000:], said.stderr[-2000:]))
 
 
 # Every bots' address list but Google's common crawlers, each holding the

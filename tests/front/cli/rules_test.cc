@@ -160,8 +160,11 @@ TEST(Grammar, TheCrawlHelpSaysWhatEachCtrlCGives) {
         "the data sources, the server log) stops that step the same way: what it did is kept, "
         "the steps left are not run, the checks and the tickets run, and Resume in the Zelto app "
         "goes on at that step.",
-        "A second Ctrl+C, or one once the checks run, aborts at once: exit status 130, and the "
-        "crawl keeps what it had saved."}) {
+        "A first Ctrl+C while the checks run ends them: nothing of them is stored, the crawl "
+        "keeps what it fetched and reads as stopped before its checks ended, and Resume in the "
+        "Zelto app runs them.",
+        "A second Ctrl+C, or one in the AI review or the tickets, aborts at once: exit status "
+        "130, and the crawl keeps what it had saved."}) {
     EXPECT_NE(help.find(said), std::string::npos) << said << "\nin:\n" << help;
   }
 }
@@ -218,29 +221,33 @@ TEST(JobLines, ResultStepsAndTail) {
   EXPECT_THROW(r.line("@URL\t200\ttext/html"), Exit);
 }
 
-// The steps after the crawl's fetching are the ones a first Ctrl+C stops
-// cleanly, as it stops the crawl; from the checks on it aborts.
+// The steps after the crawl's fetching, and the checks, are the ones a
+// first Ctrl+C stops cleanly, as it stops the crawl; after the checks it
+// aborts.
 TEST(JobLines, TheStepsAfterTheFetchingAreStoppedCleanly) {
   Feed r;
   r.st.crawling_first = r.st.crawling = true;
   const struct {
     const char* line;
     const char* later;
+    bool checks;  // a first Ctrl+C ends the checks cleanly
   } cases[] = {
-      {"STEP 1/9 Crawling", ""},
-      {"STEP 2/9 Rendering in Chrome", "Rendering in Chrome"},
-      {"STEP 3/9 Extra requests", "Extra requests"},
-      {"STEP 4/9 Lighthouse", "Lighthouse"},
-      {"STEP 5/9 Data Sources", "Data Sources"},
-      {"STEP 6/9 Microsoft Clarity", "Microsoft Clarity"},
-      {"STEP 7/9 DataForSEO (within $1)", "DataForSEO (within $1)"},
-      {"STEP 8/9 Reading the server log", "Reading the server log"},
-      {"STEP 9/9 Checks", ""},
-      {"STEP 9/9 Tickets", ""},
+      {"STEP 1/9 Crawling", "", false},
+      {"STEP 2/9 Rendering in Chrome", "Rendering in Chrome", false},
+      {"STEP 3/9 Extra requests", "Extra requests", false},
+      {"STEP 4/9 Lighthouse", "Lighthouse", false},
+      {"STEP 5/9 Data Sources", "Data Sources", false},
+      {"STEP 6/9 Microsoft Clarity", "Microsoft Clarity", false},
+      {"STEP 7/9 DataForSEO (within $1)", "DataForSEO (within $1)", false},
+      {"STEP 8/9 Reading the server log", "Reading the server log", false},
+      {"STEP 9/9 Checks", "", true},
+      {"STEP 9/9 AI review", "", false},
+      {"STEP 9/9 Tickets", "", false},
   };
   for (const auto& c : cases) {
     r.line(c.line);
     EXPECT_EQ(r.st.later_step, c.later) << c.line;
+    EXPECT_EQ(r.st.in_checks, c.checks) << c.line;
   }
   // A job that does not begin with a crawl (an import) has no such steps.
   Feed other;
