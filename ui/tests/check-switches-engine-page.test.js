@@ -12,8 +12,8 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
-const {spawn} = require('node:child_process');
 const {openBrowser, CHROMIUM} = require('./support/browser');
+const {runFolders: foldersIn, newRun: newRunIn, runProgram: run} = require('./support/new-runs');
 const {engineFolders, BUILD, nextSecond} = require('./support/engine-run');
 const {hostFor, answerWith, missing} = require('./support/engine-host');
 
@@ -30,8 +30,6 @@ let site;
 let folders;
 let host;
 let first;
-
-function sleep(ms) { return new Promise((r) => setTimeout(r, ms)); }
 
 // Three pages: the home page, one without a title element (Missing Title,
 // and the accessibility review's title test) and one marked noindex.
@@ -56,35 +54,10 @@ function serveSite() {
           () => resolve({server, origin: `http://127.0.0.1:${server.address().port}`})));
 }
 
-function runFolders() {
-  return fs.readdirSync(host.env.ZELTO_RUNS)
-      .filter((n) => fs.existsSync(path.join(host.env.ZELTO_RUNS, n, 'crawl.log')))
-      .sort();
-}
-
-// A new run folder once its job has ended: its record gone and the checks'
-// counts in its log, however long a loaded machine takes.
-async function newRun(before) {
-  for (;;) {
-    const fresh = runFolders().filter((r) => !before.includes(r));
-    if (fresh.length && !fs.existsSync(path.join(host.env.ZELTO_RUNS, fresh[0], 'job.json')) &&
-        / checks ran of \d+ counted/.test(
-            fs.readFileSync(path.join(host.env.ZELTO_RUNS, fresh[0], 'crawl.log'), 'utf8')))
-      return fresh[0];
-    await sleep(100);
-  }
-}
-
-function run(command, args, env) {
-  return new Promise((resolve) => {
-    const child = spawn(command, args, {env});
-    let out = '';
-    let err = '';
-    child.stdout.on('data', (d) => (out += d));
-    child.stderr.on('data', (d) => (err += d));
-    child.on('close', (status) => resolve({status, out, err}));
-  });
-}
+// The run folders of the engine host, oldest first, and a new one once its
+// job has ended.
+function runFolders() { return foldersIn(host.env.ZELTO_RUNS); }
+function newRun(before) { return newRunIn(host.env.ZELTO_RUNS, before); }
 
 // What the crawl's readers hold of the two checks: the checks the window's
 // answer lists, the levels of their findings there, and the checks' summary.

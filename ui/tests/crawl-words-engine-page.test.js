@@ -13,6 +13,7 @@ const http = require('node:http');
 const path = require('node:path');
 const {spawn} = require('node:child_process');
 const {openBrowser, CHROMIUM} = require('./support/browser');
+const {runFolders: foldersIn, newRun: newRunIn, runProgram: run} = require('./support/new-runs');
 const {demoHost, answerWith, missing} = require('./support/engine-host');
 const {BUILD, BRIDGE, nextSecond} = require('./support/engine-run');
 
@@ -27,8 +28,6 @@ const WORDS = ['--rps=2', '--max=10', '--agent=googlebot'];
 let browser;
 let host;
 let site;
-
-function sleep(ms) { return new Promise((r) => setTimeout(r, ms)); }
 
 // A small site on the loopback address.
 function serveSite() {
@@ -55,12 +54,10 @@ function serveSite() {
                                         })));
 }
 
-// The run folders of the engine host's runs folder, oldest first.
-function runFolders() {
-  return fs.readdirSync(host.env.ZELTO_RUNS)
-      .filter((n) => fs.existsSync(path.join(host.env.ZELTO_RUNS, n, 'crawl.log')))
-      .sort();
-}
+// The run folders of the engine host, oldest first, and a new one once its
+// job has ended.
+function runFolders() { return foldersIn(host.env.ZELTO_RUNS); }
+function newRun(before) { return newRunIn(host.env.ZELTO_RUNS, before); }
 
 // The header of a crawl's run log: who started it and its words.
 function header(run) {
@@ -68,31 +65,6 @@ function header(run) {
   const line = text.split('\n').find((l) => l.startsWith('=== ')) || '';
   const by = / crawl started by (\S+)/.exec(line);
   return {by: by ? by[1] : '', words: line.split(' \u00b7 ').pop().split(' '), line};
-}
-
-// A new run folder once its job has ended: its record gone, and the
-// checks' last line (the crawl's counts) in its log. Looked for until then,
-// however long a loaded machine takes; the test's own limit ends the wait.
-async function newRun(before) {
-  for (;;) {
-    const fresh = runFolders().filter((r) => !before.includes(r));
-    if (fresh.length && !fs.existsSync(path.join(host.env.ZELTO_RUNS, fresh[0], 'job.json')) &&
-        / checks ran of \d+ counted/.test(
-            fs.readFileSync(path.join(host.env.ZELTO_RUNS, fresh[0], 'crawl.log'), 'utf8')))
-      return fresh[0];
-    await sleep(100);
-  }
-}
-
-function run(command, args, env) {
-  return new Promise((resolve) => {
-    const child = spawn(command, args, {env});
-    let out = '';
-    let err = '';
-    child.stdout.on('data', (d) => (out += d));
-    child.stderr.on('data', (d) => (err += d));
-    child.on('close', (status) => resolve({status, out, err}));
-  });
 }
 
 // The MCP server over standard input and output, one JSON-RPC message a
