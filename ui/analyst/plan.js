@@ -419,6 +419,7 @@ function itemMenu(host, p, it, anchor, ev) {
       [
         {l: 'Edit…', fn: () => itemDialog(host, p, it)},
         it.check ? {l: 'Open the Check', fn: () => openCheck(it.check)} : null,
+        window.ZeltoJiraSend ? window.ZeltoJiraSend.planEntry(it) : null,
         'sep',
         {
           l: 'Move to Top',
@@ -477,6 +478,8 @@ function keyOf() {
 
 async function drawPlan(host) {
   const box = window.document.getElementById('studio');
+  // The item menu offers Send to Jira once the site's Jira status is read.
+  if (window.ZeltoJiraSend) window.ZeltoJiraSend.known();
   const head = (purpose, actions) => K.head(
       'Action Plan', purpose, actions, undefined, undefined,
       K.info ? K.info('actionplan', true) : null);
@@ -496,7 +499,7 @@ async function drawPlan(host) {
                 K.el(
                     'div', {class: 'kstate kerr', role: 'alert'},
                     K.el('h3', {}, 'Action Plan Failed'),
-                    K.el('p', {}, `${lastLine(e)}. Nothing was changed. Try again.`),
+                    K.el('p', {}, `${K.clause(lastLine(e))}. Nothing was changed. Try again.`),
                     K.btn('Run Again', {'data-pagain': true}))));
     for (const b of box.querySelectorAll('[data-pagain]')) b.addEventListener('click', redraw);
     return;

@@ -270,7 +270,11 @@ async function autoSwitch(box) {
     const why = end && end.error ? K.lastLine(end.error) : '';
     M.preview = {error: why ? `Not enabled: ${why}` : 'Jira returned no response.'};
   } else {
-    M.preview = {lines, why: end.result && end.result.why};
+    // The job's result holds the tracker's own record under `result`; its
+    // reason counts only for a crawl refused (a record with `dry_run`), not
+    // when no ticket of the site was sent yet.
+    const said = (end.result && end.result.result) || {};
+    M.preview = {lines, why: 'dry_run' in said ? said.why : ''};
   }
   redraw();
 }

@@ -39,6 +39,7 @@ const BUSY_WORDS = {
   botview: 'Checking AI bots',
   logs: 'Reading logs',
   refetch: 'Re-fetching',
+  send: 'Sending to Jira',
 };
 const DONE_TITLES = {
   recheck: 'Checks Run Again on {host}',
@@ -49,6 +50,7 @@ const DONE_TITLES = {
   backlinks: 'Backlink Data Read for {host}',
   prompts: 'AI Prompts Run on {host}',
   publish: 'Shared Copy Published for {host}',
+  send: 'Sent to Jira from {host}',
 };
 // A re-fetch of one URL is titled in the singular.
 const ONE_REFETCHED = 'URL Re-Fetched on {host}';
@@ -202,10 +204,11 @@ async function run(kind, title, start) {
     } else {
       parts.title.textContent =
           end.ok ? done.replace('{host}', host) : (host ? `Stopped on ${host}` : 'Stopped');
-      parts.step.textContent = end.ok ?
-          jobDoneText(kind, end.result || {}, seconds) :
-          `Stopped after ${K.count(seconds, 'second')}: ${
-              lastLine(end.error) || 'the Log in the status bar says why'}`;
+      K.fill(
+          parts.step,
+          end.ok ? jobDoneText(kind, end.result || {}, seconds, App.lastJob.lines) :
+                   `Stopped after ${K.count(seconds, 'second')}: ${
+                       lastLine(end.error) || 'the Log in the status bar says why'}`);
     }
     K.fill(
         parts.actions,
@@ -290,7 +293,31 @@ function recheckDoneText(result, seconds) {
       'status bar says why.';
 }
 
-function jobDoneText(kind, result, seconds) {
+// A send's end: the issues Jira holds for the tickets sent, and each
+// ticket Jira refused with its reason (its "@SENT" line: the ticket's key,
+// an empty issue, "failed: " and the reason), each sentence on its own.
+function sendDoneText(result, lines) {
+  const sent = (result.result && result.result.sent) || {};
+  const issues = Object.values(sent).map((s) => s && s.issue).filter(Boolean);
+  const refused = (lines || [])
+                      .filter((l) => l.startsWith('@SENT\t'))
+                      .map((l) => l.split('\t'))
+                      .filter((f) => String(f[3] || '').startsWith('failed: '))
+                      .map((f) => `${f[1]}: ${f[3].slice(8)}`);
+  const out = [];
+  if (issues.length) out.push(K.el('span', {}, `Sent to Jira: ${issues.join(', ')}.`));
+  if (refused.length) {
+    out.push(
+        ' ',
+        K.el(
+            'span', {},
+            `Jira refused ${K.count(refused.length, 'ticket')}: ${refused.join('; ')}`));
+  }
+  return out.length ? out : 'Nothing was sent to Jira.';
+}
+
+function jobDoneText(kind, result, seconds, lines) {
+  if (kind === 'send') return sendDoneText(result, lines);
   if (kind === 'recheck') return recheckDoneText(result, seconds);
   if (kind === 'refetch') return refetchDoneText(result, seconds);
   if (kind === 'aireview') {

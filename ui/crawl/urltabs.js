@@ -423,22 +423,33 @@ function emptyState(title, text) {
   return K.el('div', {class: 'kstate'}, K.el('h3', {}, title), K.el('p', {}, text));
 }
 
+// The columns and the bar Jira adds while it is connected (jira-send.js).
+function jiraParts(rows) {
+  const jira = window.ZeltoJiraSend;
+  const cols = jira ? jira.columns() : {first: [], last: []};
+  return {first: cols.first, last: cols.last, bar: jira ? jira.tableBar(rows) : null};
+}
+
 function ticketsTable(data) {
   const rows = ticketRows(data);
   if (!rows.length)
     return emptyState('No Tickets Yet', 'Tickets are made from the flags after the checks run.');
+  const jira = jiraParts(rows);
   return K.table({
     id: 'issues:tickets',
     cols: [
+      ...jira.first,
       {k: 'state', l: 'State', h: stateWord},
       {k: 'severity', l: 'Severity', h: (r) => severityTag(r.severity)},
       {k: 'check_id', l: 'ID'},
       {k: 'tk_title', l: 'Check', w: 300},
       {k: 'family', l: 'Page Group', w: 200},
       {k: 'urls', l: 'URLs', n: true},
+      ...jira.last,
     ],
     rows,
     count: 'ticket',
+    bar: jira.bar,
     rowKeys: true,
     attrs: rowAttrs('ticket'),
   });
@@ -659,18 +670,20 @@ function sectionView(s) {
 // The inspector's view of a ticket: its check and the sections of its file
 // (the rule, what it means, the evidence, "Done when", "How to check").
 function ticketView(t) {
-  const head =
-      K.el('p', {}, K.el('b', {}, t.check_id), ' ', K.checkLink(t.check_id, {inline: true}));
+  const jira = window.ZeltoJiraSend ? window.ZeltoJiraSend.paneBar(t) : null;
+  const head = [
+    jira, K.el('p', {}, K.el('b', {}, t.check_id), ' ', K.checkLink(t.check_id, {inline: true}))
+  ];
   if (typeof t.description !== 'string' || !t.description.trim()) {
     return [
-      head,
+      ...head,
       K.el(
           'p', {class: 'tkmissing'},
           'The ticket file of this ticket is missing from the crawl\'s folder, so only its summary shows.'),
       K.el('pre', {class: 'dpre'}, String(t.summary || t.tk_title || '')),
     ];
   }
-  return [head, K.el('p', {class: 'tksum'}, summaryLine(t))].concat(
+  return [...head, K.el('p', {class: 'tksum'}, summaryLine(t))].concat(
       ticketSections(t.description).map(sectionView));
 }
 

@@ -106,6 +106,7 @@ const SCRIPTS = [
   'crawl/cols-keys',
   'crawl/colfit',
   'crawl/urltabs',
+  'crawl/jira-send',
   'crawl/checks-tab',
   'crawl/families',
   'crawl/overview-cards',
