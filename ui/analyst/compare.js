@@ -751,7 +751,9 @@ async function drawCompetitors(host) {
     return draw(
         K.el(
             'div', {class: 'kstate kerr', role: 'alert'}, K.el('h3', {}, 'Comparison Failed'),
-            K.el('p', {}, `${got.error}. Try again; if it fails again, re-crawl the competitor.`),
+            K.el(
+                'p', {},
+                `${K.clause(got.error)}. Try again; if it fails again, re-crawl the competitor.`),
             K.btn('Run Again', {'data-cmpagain': true})),
         null);
   const byRun = new Map(compared.map((x) => [x.crawl.run, x]));

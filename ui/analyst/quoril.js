@@ -338,7 +338,7 @@ async function drawAnalysis(host) {
             'div', {class: 'ov', 'data-screen': 'analysis'}, head('Reports on this property.'),
             K.el(
                 'div', {class: 'kstate kerr', role: 'alert'}, K.el('h3', {}, 'Analysis Failed'),
-                K.el('p', {}, `${got.error}. Try again.`),
+                K.el('p', {}, `${K.clause(got.error)}. Try again.`),
                 K.btn('Run Again', {'data-qagain': true}))));
     wireAnalysis(box, host, []);
     return;

@@ -826,7 +826,11 @@ function statusLine() {
       node.title = 'Connections';
       node.setAttribute('aria-label', `Connections, ${on} of ${list.length} connected`);
     } else {
-      node.title = list.map((c) => `${c.name} ${c.on ? 'connected' : 'not connected'}`).join('\n');
+      // One line a service, each a whole text in the window's language (the
+      // translator takes an attribute whole, and these are several).
+      node.title =
+          list.map((c) => K.drawn(c.on ? `${c.name}: Connected` : `${c.name}: Not Connected`))
+              .join('\n');
       node.setAttribute('aria-label', `Connections, ${on} of ${list.length} connected`);
       node.setAttribute('role', 'button');
       node.tabIndex = 0;

@@ -47,17 +47,17 @@ function delta(now, before, neutral, tooltip) {
 
 // A count against the previous crawl's, with the previous crawl named;
 // `both`: the two count only the checks both crawls ran.
-function countPill(now, before, noun, both) {
+function countPill(now, before, both) {
   const prev =
       App.prevRun && typeof window.crawlMeta === 'function' ? window.crawlMeta(App.prevRun) : null;
   if (!prev) return null;
+  // The tip is one whole text whatever is counted (the tile names it), so
+  // the window's language words it.
   return delta(
       now, before, true,
-      both ? `${K.count(before, noun)} in the previous crawl, ${
-                 K.n(now)} now, counting only the checks both crawls ran (previous crawl: ${
-                 K.crawlDate(prev)})` :
-             `${K.count(before, noun)} in the previous crawl, ${K.n(now)} now (previous crawl: ${
-                 K.crawlDate(prev)})`);
+      both ? `Previous crawl: ${K.n(before)}, now ${
+                 K.n(now)}, counting only the checks both crawls ran (${K.crawlDate(prev)})` :
+             `Previous crawl: ${K.n(before)}, now ${K.n(now)} (${K.crawlDate(prev)})`);
 }
 
 // The previous crawl's side of the engine's comparison (App.diff): its

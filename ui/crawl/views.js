@@ -282,20 +282,18 @@ function reachedGround() {
 // never ran (Lighthouse off then) is no rise. When that count is not the
 // figure beside it (`shown`), the tile says what is compared: a "+1" under
 // a figure that fell from 103 to 101 once read as a rise.
-function sevPill(key, noun, shown) {
+function sevPill(key, shown) {
   const before = call('prevSev');
   if (!before) return null;
   const now = before.now[key];
   // A crawl of part of the site is compared on the pages both crawls
   // reached, as the changes card says: the pill says so too.
   const ground = reachedGround();
-  if (ground)
-    return [call('countPill', now, before[key], noun, Number(now) !== Number(shown)), ground];
+  if (ground) return [call('countPill', now, before[key], Number(now) !== Number(shown)), ground];
   if (Number(now) === Number(shown))
-    return [call('countPill', now, before[key], noun), ' vs. Previous Crawl'];
+    return [call('countPill', now, before[key]), ' vs. Previous Crawl'];
   return [
-    call('countPill', now, before[key], noun, true),
-    ' vs. Previous Crawl, on the checks both crawls ran'
+    call('countPill', now, before[key], true), ' vs. Previous Crawl, on the checks both crawls ran'
   ];
 }
 
@@ -365,14 +363,14 @@ function strip(data, meta, pages, ran) {
       // A crawl of part of the site holds fewer pages by design, not a fall;
       // an import is set against the earlier pages it holds.
       sub: prev && wasHtml != null && Number(wasHtml) !== h200 && fairGround(meta) ?
-          ['Status 200 · ', call('countPill', h200, wasHtml, 'HTML page'), ' vs. Previous Crawl'] :
+          ['Status 200 · ', call('countPill', h200, wasHtml), ' vs. Previous Crawl'] :
           'Status 200',
       figure: 'html200',
       go: open('urls', {filter: 'html200'})
     },
     {
       v: fix,
-      sub: sevPill('fix', 'Must Fix check', fix),
+      sub: sevPill('fix', fix),
       l: singular(fix, 'Must Fix Check', 'Must Fix Checks'),
       title: COUNTED.fix,
       tone: fix ? 'bad' : '',
@@ -381,7 +379,7 @@ function strip(data, meta, pages, ran) {
     },
     {
       v: review,
-      sub: sevPill('rev', 'Review check', review),
+      sub: sevPill('rev', review),
       l: singular(review, 'Review Check', 'Review Checks'),
       title: COUNTED.review,
       tone: 'warn',

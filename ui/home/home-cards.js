@@ -64,7 +64,7 @@ function nextCell(site) {
   const next = K.nextCrawlSchedule(scheduleList(), (h) => bare(h) === bare(site.host));
   if (K.wontRun(next)) return [K.WONT_RUN, K.wontRunTip(next)];
   return next ? [K.dt(next.next), ''] :
-                ['Not Scheduled', `No scheduled crawl for ${bare(site.host)}`];
+                ['Not Scheduled', `No scheduled crawl for ${K.siteAddress(site.host)}`];
 }
 
 function summary(site, comps) {

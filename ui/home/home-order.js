@@ -25,10 +25,10 @@ function columnsOf(list) {
 }
 
 function dragGrip(host) {
+  // The glyph is kept from the translator, never the tip beside it.
   const grip = K.el(
-      'span',
-      {class: 'hmgrip', title: 'Drag to put in your order', 'aria-hidden': 'true', translate: 'no'},
-      '⠿');
+      'span', {class: 'hmgrip', title: 'Drag to put in your order', 'aria-hidden': 'true'},
+      K.el('span', {translate: 'no'}, '⠿'));
   grip.addEventListener('pointerdown', (ev) => startDrag(ev, grip));
   return grip;
 }

@@ -83,7 +83,8 @@ const DATE = new RegExp(
     '(?:(Mon|Tue|Wed|Thu|Fri|Sat|Sun)[a-z]*,? )?' +
         '(Jan(?:uary)?|Feb(?:ruary)?|Mar(?:ch)?|Apr(?:il)?|May|June?|July?|Aug(?:ust)?|Sept?(?:ember)?|Oct(?:ober)?|Nov(?:ember)?|Dec(?:ember)?)\\.? ' +
         '(\\d{1,2})(?:,? (\\d{4}))?' +
-        '(?:,? (?:at )?(\\d{1,2}):(\\d{2}) ?(AM|PM))?' +
+        // The browser writes a narrow no-break space before AM and PM.
+        '(?:,? (?:at )?(\\d{1,2}):(\\d{2})[ \\u00a0\\u202f]?(AM|PM))?' +
         '(?: ([A-Z]{1,3}T))?',
     'g');
 
@@ -222,8 +223,19 @@ function localNumber(text) {
   }
 }
 
+// A time of day written apart from its date ("Started {date}{date}" takes
+// "Jan 4" and ", 4:30 PM UTC" one by one): in the user's clock.
+const TIME_12 = /\b(\d{1,2}):(\d{2})[ \u00a0\u202f]?(AM|PM)\b/g;
+function localTime(text) {
+  const K = window.K;
+  if (!K || typeof K.clock !== 'function') return text;
+  return text.replace(
+      TIME_12,
+      (whole, h, min, ampm) => K.clock(`${Number(h) % 12 + (ampm === 'PM' ? 12 : 0)}:${min}`));
+}
+
 function localDate(text) {
-  return String(text).replace(DATE, (whole, wd, mon, day, year, h, min, ampm, zone) => {
+  return localTime(String(text).replace(DATE, (whole, wd, mon, day, year, h, min, ampm, zone) => {
     const month = MONTHS.indexOf(mon.slice(0, 3).toLowerCase());
     let hour = h === undefined ? 0 : Number(h) % 12 + (ampm === 'PM' ? 12 : 0);
     const y = year ? Number(year) : new Date().getFullYear();
@@ -245,7 +257,7 @@ function localDate(text) {
     } catch (e) {
       return whole;
     }
-  });
+  }));
 }
 
 // ---- Translating one text --------------------------------------------------
@@ -368,8 +380,15 @@ function translate(raw) {
     const m = p.re.exec(text);
     if (m) return fill(p, m);
   }
-  return null;
+  // A text the platform wrote with this computer's key names while the
+  // window was in English ("Back to Property (Ctrl+[)") is found by the
+  // Mac form its table holds ("Back to {name} (⌘[)").
+  const mac = macKeys(text);
+  return mac === text ? null : translate(mac);
 }
+
+const MAC_FORMS = [[/Ctrl\+Shift\+/g, '⇧⌘'], [/Ctrl\+Alt\+/g, '⌥⌘'], [/Ctrl\+/g, '⌘']];
+function macKeys(text) { return MAC_FORMS.reduce((t, [re, mac]) => t.replace(re, mac), text); }
 
 // The platform writes a Mac shortcut with the key names of this computer
 // ("⌘," is "Ctrl+,"); in another language those names are the language's

@@ -48,6 +48,14 @@ function lastLine(err) {
 }
 K.lastLine = lastLine;
 
+// Another owner's sentence (the engine's refusal, an error's last line)
+// with its closing full stop taken off, for a sentence of the page's own
+// that puts its own after it: "…; correct the pattern. Check the
+// expression…", never "pattern.. Check".
+K.clause = function(text) {
+  return String(text === undefined || text === null ? '' : text).trim().replace(/[.。]+$/, '');
+};
+
 K.saveCsv = async function(file, header, rows) {
   try {
     const answer = await window.engine.store('csvfile', 'put', file, K.csvText(header, rows));

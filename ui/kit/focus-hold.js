@@ -351,7 +351,9 @@ function nameSkip(skip) {
   const name = el && el.matches('h1')            ? el.textContent.trim() :
       title && title.getClientRects().length > 0 ? title.textContent.trim() :
                                                    '';
-  to.textContent = name ? `: ${name}` : '';
+  // The name as the window's language draws it: a title read before the
+  // translator reached it is still English, and the span is not walked.
+  to.textContent = name ? `: ${window.K.drawn(name)}` : '';
 }
 
 function watch() {

@@ -357,13 +357,24 @@ function resync() {
 
 // ---- Drawing ------------------------------------------------------------------------
 
+// A live crawl's numbers, each piece a text of its own that the window's
+// language words (the rate's decimal point with it), the two counts of the
+// first in bold and its unit after them: "12 / 67 URLs (17%) · 0.5 URL/s ·
+// Limit 8 URL/s · Elapsed 0:12".
+function numsLine(nums) {
+  const pieces = nums.pieces || [nums.line];
+  const rest = pieces.slice(1).flatMap((p) => [' · ', p]);
+  const pair = /^([\d,.\u00a0\u202f ]+) \/ ([\d,.\u00a0\u202f ]+) URLs? \(/.exec(pieces[0]);
+  if (!pair) return [pieces[0], ...rest];
+  const unit = nums.of === 1 ? `URL (${nums.pct})` : `URLs (${nums.pct})`;
+  return [el('b', {class: 'pbig'}, pair[1]), ' / ', el('b', {}, pair[2]), ' ', unit, ...rest];
+}
+
 function numsNode(r) {
   const nums = call('liveNums', r);
   if (!nums) return '';
-  const m = /^([\d,]+) \/ ([\d,]+)(.*)$/.exec(nums.line);
-  const line = m ? [el('b', {class: 'pbig'}, m[1]), ' / ', el('b', {}, m[2]), m[3]] : nums.line;
   return [
-    el('div', {class: 'pnums', 'data-pl': 'nums'}, line),
+    el('div', {class: 'pnums', 'data-pl': 'nums'}, numsLine(nums)),
     el('div', {class: 'pbar', 'aria-hidden': 'true'},
        el('i', {'data-pl': 'bar', style: `width:${Math.round(nums.width)}%`})),
   ];
@@ -447,7 +458,8 @@ function stripNode(list) {
   items.push({
     v: next ? K().dt(next.next) : 'None Scheduled',
     l: 'Next Scheduled Run',
-    sub: next ? `${address(next.host)} · ${K().scheduleKind(next.kind)}` : '',
+    // The kind is a text of the window of its own, beside the site's address.
+    sub: next ? [address(next.host), ' · ', el('span', {}, K().scheduleKind(next.kind))] : '',
     go: 'calendar',
     info: 'pgNext'
   });
@@ -737,11 +749,7 @@ function refreshInPlace() {
     if (!r) return;
     const nums = call('liveNums', r);
     const numsEl = row.querySelector('[data-pl="nums"]');
-    if (nums && numsEl) {
-      const m = /^([\d,]+) \/ ([\d,]+)(.*)$/.exec(nums.line);
-      K().fill(
-          numsEl, m ? [el('b', {class: 'pbig'}, m[1]), ' / ', el('b', {}, m[2]), m[3]] : nums.line);
-    }
+    if (nums && numsEl) K().fill(numsEl, numsLine(nums));
     const bar = row.querySelector('[data-pl="bar"]');
     if (nums && bar) bar.style.width = `${Math.round(nums.width)}%`;
     const wait = row.querySelector('[data-pl="wait"]');

@@ -78,14 +78,19 @@ async function untranslated(page, held = []) {
       out.push(t);
     }
     // The labels a screen reader says and the tips a pointer shows, of
-    // every element drawn.
+    // every element drawn, those of an element the translator skips
+    // (`translate="no"`) included: it never words them. A shortcut's
+    // bracket ("Ctrl+[") is no mark of the pseudo-language.
+    const KEY_BRACKET = /(⌘|Ctrl\+)\[/g;
     for (const el of document.body.querySelectorAll('[aria-label],[title],[placeholder]')) {
-      if (el.closest('script,style,[hidden],svg,code,kbd,[translate="no"]')) continue;
+      if (el.closest('script,style,[hidden],svg,code,kbd')) continue;
+      const kept = el.closest('[translate="no"]');
+      if (kept && kept !== el) continue;
       const box = el.getBoundingClientRect();
       if (!box.width || !box.height) continue;
       for (const attr of ATTRS) {
         const t = (el.getAttribute(attr) || '').replace(/\s+/g, ' ').trim();
-        if (!t || t.includes('[') || STAND_IN.test(t)) continue;
+        if (!t || t.replace(KEY_BRACKET, '').includes('[') || STAND_IN.test(t)) continue;
         if (kept.has(t) || res.some((r) => r.test(t))) continue;
         out.push(`${attr}: ${t}`);
       }
@@ -158,6 +163,26 @@ test(
         if (!more) break;
       }
       assert.deepEqual(left, {});
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+
+test(
+    'chosen while the window shows English, the pseudo-language words what was drawn', {skip},
+    async () => {
+      const {page, problems} = await ready();
+      const fx = loadFixture(DEMO);
+      await page.evaluate(async (run) => {
+        await window.loadCrawl(run);
+      }, demoRun(fx));
+      // The Back button's tip and the frame's shortcuts were written with
+      // this computer's key names while the window was in English.
+      for (const screen of ['home', 'property', 'overview']) await showScreen(page, screen);
+      await page.evaluate(() => window.ZeltoLang.set('xx'));
+      await page.waitForFunction(() => document.documentElement.lang === 'xx');
+      await settled(page);
+      const held = [...crawlTexts(fx), ALERTS.pending, ...PRODUCTS, ...engine.said()];
+      assert.deepEqual(await untranslated(page, held), []);
       assert.deepEqual(problems, []);
       await page.close();
     });

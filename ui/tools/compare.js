@@ -674,7 +674,7 @@ function blockedPair(list) {
 function body(list) {
   if (st.error)
     return K.error(
-        'Compare Crawls Failed', `${st.error}. Try again, or choose another crawl.`,
+        'Compare Crawls Failed', `${K.clause(st.error)}. Try again, or choose another crawl.`,
         K.btn('Run Again', {id: 'cp-again'}));
   const blocked = blockedPair(list);
   if (blocked) return blocked;

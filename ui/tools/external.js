@@ -431,7 +431,7 @@ function result() {
   if (st.error)
     return K.error(
         'External Links Failed',
-        `${st.error}. Try again; if it fails again, re-crawl this property.`,
+        `${K.clause(st.error)}. Try again; if it fails again, re-crawl this property.`,
         K.btn('Run Again', {id: 'ex-again'}));
   if (st.busy || !st.answer)
     return K.busy('Reading the links to other sites stored in this crawl. No request is sent.');

@@ -249,7 +249,8 @@ function result() {
   if (st.error)
     return K.error(
         'Link Opportunities Failed',
-        `${st.error}. Try again; if it fails again, re-crawl this property.`, findButton(true));
+        `${K.clause(st.error)}. Try again; if it fails again, re-crawl this property.`,
+        findButton(true));
   if (!a)
     return K.empty(
         'No Link Opportunities Yet',

@@ -875,7 +875,8 @@ function result() {
   if (st.notYet) return notYetBox(st.notYet);
   if (st.error) {
     return K.error(
-        'Crawl Map Failed', `${st.error}. Try again; if it fails again, re-crawl this property.`,
+        'Crawl Map Failed',
+        `${K.clause(st.error)}. Try again; if it fails again, re-crawl this property.`,
         K.el('button', {type: 'button', class: 'btn go', id: 'map-retry'}, 'Run Again'));
   }
   if (st.loading || !st.model) {

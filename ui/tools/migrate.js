@@ -442,7 +442,7 @@ function result() {
   if (st.error)
     return K.error(
         map ? 'Redirect Map Failed' : 'Comparison Failed',
-        `${st.error}. Check both crawls, then run again (step 3).`);
+        `${K.clause(st.error)}. Check both crawls, then run again (step 3).`);
   const ans = st.answer && st.answer.mode === st.mode ? st.answer : null;
   if (!ans) {
     const few = allCrawls().length < 2;

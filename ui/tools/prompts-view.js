@@ -649,7 +649,7 @@ function draw(studio) {
   if (S.failed && S.run === App.run) {
     body = K.error(
         'AI Prompts Failed',
-        `${S.failed}. Try again; if it fails again, check the AI keys in Connections.`,
+        `${K.clause(S.failed)}. Try again; if it fails again, check the AI keys in Connections.`,
         K.btn(
             'Run Again', {
               on: {

@@ -493,8 +493,8 @@ function analysis() {
   if (st.explain.notYet) return notYetBox(st.explain.notYet);
   if (st.explain.error) {
     return K.error(
-        'robots.txt Test Failed', `${st.explain.error}. Check the draft, then run the test again.`,
-        runBtn());
+        'robots.txt Test Failed',
+        `${K.clause(st.explain.error)}. Check the draft, then run the test again.`, runBtn());
   }
   // robots-analysis.js draws the answer.
   return window.ZeltoRobotsAnalysis.draw(st.explain.answer || {}, of, text);
@@ -519,8 +519,8 @@ function result() {
   if (st.notYet) return notYetBox(st.notYet);
   if (st.error)
     return K.error(
-        'robots.txt Test Failed', `${st.error}. Check the draft, then run the test again.`,
-        runBtn());
+        'robots.txt Test Failed',
+        `${K.clause(st.error)}. Check the draft, then run the test again.`, runBtn());
   const n = ((st.record || {}).agents || []).length;
   const seg = window.ZeltoExtras && window.ZeltoExtras.segN ?
       window.ZeltoExtras.segN(

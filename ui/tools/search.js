@@ -338,7 +338,7 @@ function resultArea() {
   if (st.error) {
     return K.error(
         extracting() ? 'Extraction Failed' : 'Search Failed',
-        `${st.error}. Check the expression, then run it again.`, runButton());
+        `${K.clause(st.error)}. Check the expression, then run it again.`, runButton());
   }
   if (st.busy) {
     return K.busy(`Reading ${

@@ -65,12 +65,22 @@ function written(code) {
 }
 
 // Visible texts, labels and tips that still show an English source the
-// table translates.
+// table translates; a time of day in the English 12-hour clock where the
+// language's clock has 24 hours; a key written "Ctrl+" where the language
+// names it its own way ("Strg+"); a tip on an element the translator skips
+// (`translate="no"`); and the skip link naming its screen in English.
 async function english(page, translations) {
   return page.evaluate((list) => {
     const translated = new Set(list);
     const out = new Set();
     const number = /^[\d\s.,:%+\-–—/·×()#…]+$/;
+    const lang = document.documentElement.lang;
+    const hours24 =
+        new Intl.DateTimeFormat(lang, {hour: 'numeric'}).resolvedOptions().hour12 === false;
+    const clock12 = /\b\d{1,2}:\d{2}[ \u00a0\u202f]?(AM|PM)\b/;
+    const ownCtrl = window.ZeltoLang.tr('Ctrl+');
+    const wrongKeys = (t) => !!ownCtrl && ownCtrl !== 'Ctrl+' && t.includes('Ctrl+');
+    const wrongClock = (t) => hours24 && clock12.test(t);
     const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
     for (let n = walker.nextNode(); n; n = walker.nextNode()) {
       const t = n.nodeValue.replace(/\s+/g, ' ').trim();
@@ -81,11 +91,14 @@ async function english(page, translations) {
       const box = el.getBoundingClientRect();
       if (!box.width || !box.height || getComputedStyle(el).visibility === 'hidden') continue;
       const tr = window.ZeltoLang.tr(t);
-      if (tr && tr !== t) out.add(t);
+      if ((tr && tr !== t) || wrongClock(t)) out.add(t);
     }
-    // The labels a screen reader says and the tips a pointer shows.
+    // The labels a screen reader says and the tips a pointer shows, those of
+    // an element the translator skips included: it never words them.
     for (const el of document.body.querySelectorAll('[aria-label],[title],[placeholder]')) {
-      if (el.closest('script,style,[hidden],code,kbd,[translate="no"]')) continue;
+      if (el.closest('script,style,[hidden],code,kbd')) continue;
+      const kept = el.closest('[translate="no"]');
+      if (kept && kept !== el) continue;
       const box = el.getBoundingClientRect();
       if (!box.width || !box.height) continue;
       for (const attr of ['aria-label', 'title', 'placeholder']) {
@@ -93,11 +106,17 @@ async function english(page, translations) {
         // What the translator wrote is a translation already.
         if (window.ZeltoLang.sourceAttr(el, attr) !== value) continue;
         const t = value.replace(/\s+/g, ' ').trim();
-        if (!t || number.test(t) || translated.has(t)) continue;
+        if (!t || number.test(t)) continue;
+        if (wrongKeys(t) || wrongClock(t)) out.add(`${attr}: ${t}`);
+        if (translated.has(t)) continue;
         const tr = window.ZeltoLang.tr(t);
         if (tr && tr !== t) out.add(`${attr}: ${t}`);
       }
     }
+    const skipTo = document.querySelector('#kskip .kskip-to');
+    const named = skipTo ? skipTo.textContent.replace(/^: /, '').trim() : '';
+    const namedTr = named ? window.ZeltoLang.tr(named) : null;
+    if (namedTr && namedTr !== named) out.add(`skip link: ${named}`);
     return [...out];
   }, translations);
 }
@@ -198,7 +217,8 @@ function walkShipped(share, of, width) {
     await page.reload();
     await page.waitForFunction(
         (c) => window.App && window.App.loaded && window.ZeltoLang &&
-            window.ZeltoLang.get() === c && document.body.hasAttribute('data-translated'),
+            window.ZeltoLang.get() === c &&
+            (c === 'en' || document.body.hasAttribute('data-translated')),
         code);
     await page.evaluate(async (run) => {
       await window.loadCrawl(run);
@@ -239,6 +259,21 @@ function walkShipped(share, of, width) {
 
     // The placeholders' order is the same at any width: tested with the wide walk.
     if (width !== 'wide') continue;
+    test(
+        `${code}: chosen while the window shows English, what it drew is worded in it`, {skip},
+        async () => {
+          const {page, problems} = await ready('en');
+          await page.setViewportSize(size);
+          // The Back button's tip, the frame's tips and the Overview's
+          // start time were drawn in English, with this computer's key names.
+          for (const screen of ['home', 'property', 'overview']) await showScreen(page, screen);
+          await page.evaluate((c) => window.ZeltoLang.set(c), code);
+          await page.waitForFunction((c) => document.documentElement.lang === c, code);
+          await settled(page);
+          assert.deepEqual(await english(page, written(code)), [], 'English left on screen');
+          assert.deepEqual(problems, []);
+          await page.close();
+        });
     test(
         `${code}: a translation that puts {2} before {1} is drawn in that order`, {skip},
         async () => {

@@ -699,7 +699,7 @@ void Crawl::links_phase() {
   }
   const bool by_depth = OPTS.order == "depth";
   stage("links", "running", by_depth ? "depth" : "pages");
-  emit("@PHASE\tCrawling\t" + std::string(discover_ ? "Following the links of " + root_host_
+  emit("@PHASE\tCrawling\t" + std::string(discover_ ? "Following the links of " + address_of(start_)
                                                     : "Fetching the listed addresses"));
   Ended why = drain(by_depth ? Pick::All : Pick::Pages);
   if (why == Ended::Next) {
@@ -728,7 +728,7 @@ void Crawl::sitemaps_phase() {
     return;
   }
   stage("sitemaps", "running");
-  emit("@PHASE\tSitemaps\tReading the XML sitemaps of " + root_host_);
+  emit("@PHASE\tSitemaps\tReading the XML sitemaps of " + address_of(start_));
   SitemapPhase r = read_site_sitemaps();
   if (r.halted) {
     stage("sitemaps", "stopped");

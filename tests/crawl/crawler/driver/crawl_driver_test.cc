@@ -84,6 +84,12 @@ TEST(DemoCrawl, FetchesLinkedAndSitemapPagesAndNothingRobotsBlocks) {
   // The failing page's retries wait 1% of the usual back-off.
   Ran r = run_bridge(crawl_words(*server, out, {"--rps", "200"}), {{"ZELTO_BACKOFF_PERCENT", "1"}});
   ASSERT_EQ(r.status, 0) << r.err;
+  // The phases name the site as people know it, its port included.
+  const std::string address = "127.0.0.1:" + std::to_string(server->port());
+  EXPECT_EQ(r.starting("@PHASE\tCrawling\tFollowing"),
+            std::vector<std::string>{"@PHASE\tCrawling\tFollowing the links of " + address});
+  EXPECT_EQ(r.starting("@PHASE\tSitemaps\tReading"),
+            std::vector<std::string>{"@PHASE\tSitemaps\tReading the XML sitemaps of " + address});
   Db db(out / "crawl.sqlite");
   const std::string site = origin_of(*server) + "/";
 
