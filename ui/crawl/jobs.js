@@ -150,11 +150,13 @@ async function run(kind, title, start) {
     parts.time.textContent = text;
   }, 1000);
   const onLine = (line) => {
-    App.log.push(line);
-    if (kind !== 'recheck')
-      call('onLine', line, null);
-    else
+    // The live lines' reader keeps the line in the log itself: kept once.
+    if (kind !== 'recheck' && typeof window.onLine === 'function') {
+      window.onLine(line, null);
+    } else {
+      App.log.push(line);
       call('logAdd', line);
+    }
     if (line.startsWith('@CHK\t') && (kind === 'recheck' || !App.live)) {
       try {
         App.jobL = Object.assign(App.jobL || {}, JSON.parse(line.slice(5)));

@@ -19,37 +19,9 @@ const {openRouted} = require('./support/engine-route');
 const {seriousViolations} = require('./support/axe');
 const {shoot} = require('./support/shots');
 const {DEMO, STORE, skip, scratch, openPanel, cardText} = require('./support/connections-home');
+const {jiraStandIn, saveJiraCard} = require('./support/jira-standin');
 
 const browser = browserForTests(test, skip);
-
-// The loopback Jira Cloud of tests/kit over TLS with its own CA: {site, ca, stop}.
-function jiraStandIn() {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-jira-'));
-  const config = path.join(dir, 'config.json');
-  fs.writeFileSync(config, JSON.stringify({
-    email: 'ann@example.com',
-    token: 'jira-token-1',
-    project: {key: 'SEO', name: 'Search', issueTypes: [{id: '1', name: 'Task', subtask: false}]},
-  }));
-  const script = path.join(__dirname, '..', '..', 'tests', 'kit', 'jira_standin.py');
-  const child = spawn('/usr/bin/python3', [script, dir, '--config', config]);
-  return new Promise((resolve, reject) => {
-    let out = '';
-    child.on('error', reject);
-    child.stdout.on('data', (d) => {
-      out += d;
-      if (!out.includes('\n')) return;
-      resolve({
-        site: `https://127.0.0.1:${parseInt(out, 10)}`,
-        ca: path.join(dir, 'ca.pem'),
-        stop: () => {
-          child.kill();
-          fs.rmSync(dir, {recursive: true, force: true});
-        },
-      });
-    });
-  });
-}
 
 // The password SFTP stand-in of tests/kit: {port, key (its host key file), stop}.
 // A loopback SFTP server with a new host key (on `port` when given).
@@ -337,17 +309,7 @@ test(
       try {
         await openPanel(page);
         await page.click('#csheet [data-cn-toggle="jira"]');
-        const fill = {
-          '#jc-site': jira.site,
-          '#jc-project': 'SEO',
-          '#jc-email': 'ann@example.com',
-          '#jc-token': 'jira-token-1'
-        };
-        for (const [id, v] of Object.entries(fill)) await page.fill(id, v);
-        await page.click('#csheet [data-cn-jsave]');
-        await page.waitForFunction(
-            () => /Connected to project Search\./.test(
-                document.querySelector('#csheet [data-svc="jira"]').textContent));
+        await saveJiraCard(page, jira);
         assert.equal(await page.textContent('#csheet [data-svc="jira"] .ktag'), 'Connected');
         assert.match(
             await cardText(page, 'jira'),

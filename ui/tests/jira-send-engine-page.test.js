@@ -8,9 +8,6 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const os = require('node:os');
-const path = require('node:path');
-const {spawn} = require('node:child_process');
 const {CHROMIUM, launchFresh} = require('./support/browser');
 const {startServer} = require('./support/server');
 const {missing} = require('./support/engine-host');
@@ -19,11 +16,13 @@ const {EngineShell, connect} = require('./support/engine-shell');
 const {BRIDGE} = require('./support/engine-run');
 const {settled} = require('./support/settle');
 const {shoot} = require('./support/shots');
+const {jiraStandIn, saveJiraCard} = require('./support/jira-standin');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
 
-// The stand-in refuses the third issue it is asked to make.
+// The stand-in refuses its third POST under /rest/api/2/issue: the first
+// ticket's issue and its attached URL list come before it.
 const REFUSED = 'Summary is too long for this project.';
 
 let host;
@@ -32,47 +31,18 @@ let pageServer;
 let context;
 const shells = [];
 
-// The loopback Jira Cloud over TLS with its own CA: {site, ca, state(), stop}.
-function jiraStandIn() {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-jira-send-'));
-  const config = path.join(dir, 'config.json');
-  fs.writeFileSync(config, JSON.stringify({
-    email: 'ann@example.com',
-    token: 'jira-token-1',
-    project: {key: 'SEO', name: 'Search', issueTypes: [{id: '1', name: 'Task', subtask: false}]},
+test.before(async () => {
+  if (skip) return;
+  host = await sharedHost('partial');
+  jira = await jiraStandIn({
     faults: [{
       method: 'POST',
       path: '/rest/api/2/issue',
       nth: 3,
       status: 400,
       body: {errorMessages: [REFUSED], errors: {}}
-    }],
-  }));
-  const script = path.join(__dirname, '..', '..', 'tests', 'kit', 'jira_standin.py');
-  const child = spawn('/usr/bin/python3', [script, dir, '--config', config]);
-  return new Promise((resolve, reject) => {
-    let out = '';
-    child.on('error', reject);
-    child.stdout.on('data', (d) => {
-      out += d;
-      if (!out.includes('\n')) return;
-      resolve({
-        site: `https://127.0.0.1:${parseInt(out, 10)}`,
-        ca: path.join(dir, 'ca.pem'),
-        state: () => JSON.parse(fs.readFileSync(path.join(dir, 'state.json'), 'utf8')),
-        stop: () => {
-          child.kill();
-          fs.rmSync(dir, {recursive: true, force: true});
-        },
-      });
-    });
+    }]
   });
-}
-
-test.before(async () => {
-  if (skip) return;
-  host = await sharedHost('partial');
-  jira = await jiraStandIn();
   Object.assign(host.env, {ZELTO_SECRETS_FILE: '1', ZELTO_CA_FILE: jira.ca});
   pageServer = await startServer();
   context = await launchFresh('zelto-jira-send-');
@@ -110,17 +80,7 @@ async function connectJira(page) {
   await page.evaluate(() => window.ZeltoConnections.open());
   await page.waitForSelector('#cm.on .cn-group');
   await page.click('#csheet [data-cn-toggle="jira"]');
-  const fill = {
-    '#jc-site': jira.site,
-    '#jc-project': 'SEO',
-    '#jc-email': 'ann@example.com',
-    '#jc-token': 'jira-token-1'
-  };
-  for (const [id, v] of Object.entries(fill)) await page.fill(id, v);
-  await page.click('#csheet [data-cn-jsave]');
-  await page.waitForFunction(
-      () => /Connected to project Search\./.test(
-          document.querySelector('#csheet [data-svc="jira"]').textContent));
+  await saveJiraCard(page, jira);
   await page.keyboard.press('Escape');
   await page.waitForFunction(() => !document.querySelector('#cm.on'));
 }
@@ -140,7 +100,7 @@ async function sendEnd(page) {
   };
 }
 
-const issuesOf = () => Object.values(jira.state().issues || {});
+const issuesOf = () => Object.values(jira.state());
 
 test(
     'a ticket, then the tickets chosen, are sent to Jira from the window; a refusal is said',
@@ -150,9 +110,14 @@ test(
         await openCrawl(page, host.runs[0]);
         await connectJira(page);
         await openTickets(page);
-        const keys = await page.evaluate(
-            () => window.App.data.tickets.filter((t) => t.state === 'open').map((t) => t.key));
-        assert.ok(keys.length >= 4, `the demo crawl has open tickets: ${keys.length}`);
+        // Open tickets of different checks: two page groups of one check
+        // can share a label in Jira ("ON-016|/*/*" and "ON-016|/*/*/*").
+        const keys = await page.evaluate(() => {
+          const open = window.App.data.tickets.filter((t) => t.state === 'open');
+          return open.filter((t, i) => open.findIndex((o) => o.check_id === t.check_id) === i)
+              .map((t) => t.key);
+        });
+        assert.ok(keys.length >= 3, `the demo crawl has open tickets: ${keys.length}`);
         assert.equal(
             await page.getAttribute('#grid [data-jira-chosen]', 'title'),
             'Choose the tickets to send in the first column.');
@@ -168,10 +133,10 @@ test(
             () => /Jira Issue SEO-1/.test(document.getElementById('dview').textContent));
         assert.equal(issuesOf().length, 1);
         assert.ok(
-            issuesOf()[0].labels.some((l) => /^zelto/.test(l)), JSON.stringify(issuesOf()[0]));
+            issuesOf()[0].fields.labels.some((l) => /^zelto/.test(l)), JSON.stringify(issuesOf()[0]));
         await shoot(page, 'jira-send-one');
 
-        // Two tickets chosen in the table; Jira refuses the second.
+        // Two tickets chosen in the table; Jira refuses the first.
         for (const k of keys.slice(1, 3)) await page.check(`#grid [data-jira-pick="${k}"]`);
         await page.waitForFunction(
             () => document.querySelector('#grid [data-jira-chosen]').textContent ===
@@ -179,28 +144,34 @@ test(
         await page.click('#grid [data-jira-chosen]');
         end = await sendEnd(page);
         assert.equal(end.title.startsWith('Sent to Jira from'), true, end.title);
+        // The table's Jira column links the issue the ticket got.
+        const link = `#grid tr[data-ticket="${keys[2]}"] a[data-ourl]`;
+        await page.waitForSelector(link);
+        const made = await page.textContent(link);
+        assert.match(made, /^SEO-\d+$/);
         assert.equal(
-            end.step, `Sent to Jira: SEO-2. Jira refused 1 ticket: ${keys[2]}: 400: ${REFUSED}`);
-        await page.waitForFunction(
-            (k) => /SEO-2/.test(document.querySelector(`#grid tr[data-ticket="${k}"]`).textContent),
-            keys[1]);
-        assert.equal(await page.isChecked(`#grid [data-jira-pick="${keys[1]}"]`), false);
-        assert.deepEqual(issuesOf().map((i) => i.key).sort(), ['SEO-1', 'SEO-2']);
+            end.step, `Sent to Jira: ${made}. Jira refused 1 ticket: ${keys[1]}: 400: ${REFUSED}`);
+        assert.ok(issuesOf().some((i) => i.key === made));
+        assert.equal(await page.$(`#grid tr[data-ticket="${keys[1]}"] a[data-ourl]`), null);
+        assert.equal(await page.isChecked(`#grid [data-jira-pick="${keys[2]}"]`), false);
         await shoot(page, 'jira-send-chosen');
 
         // Sent again: the issue recorded for the ticket is kept, none is made.
+        const before = issuesOf().length;
         await page.click(`#grid tr[data-ticket="${keys[0]}"] td:nth-child(3)`);
         await page.click(`#dview [data-jira-send="${keys[0]}"]`);
         await page.waitForFunction(
             () => document.querySelector('#job .jstep').textContent === 'Sent to Jira: SEO-1.');
-        assert.equal(issuesOf().length, 2);
+        assert.equal(issuesOf().length, before);
+        assert.equal(await page.textContent(link), made);
         assert.deepEqual(problems, []);
       } finally {
         await page.close();
       }
     });
 
-// The switch's preview reads the tracker's reason inside the job's result.
+// The switch's preview reads the tracker's reason inside the job's result: over the
+// crawl cut by its URL limit, after the test before sent its tickets.
 test(
     'the Jira preview of a crawl cut by its URL limit names why no issue moves', {skip},
     async () => {
