@@ -826,11 +826,10 @@ function statusLine() {
       node.title = 'Connections';
       node.setAttribute('aria-label', `Connections, ${on} of ${list.length} connected`);
     } else {
-      // One line a service, each a whole text in the window's language (the
-      // translator takes an attribute whole, and these are several).
-      node.title =
-          list.map((c) => K.drawn(c.on ? `${c.name}: Connected` : `${c.name}: Not Connected`))
-              .join('\n');
+      // One whole text the window's language words (a list of services in
+      // one attribute is never one text its tables hold); the panel it
+      // opens names each service.
+      node.title = `Connections, ${on} of ${list.length} connected`;
       node.setAttribute('aria-label', `Connections, ${on} of ${list.length} connected`);
       node.setAttribute('role', 'button');
       node.tabIndex = 0;

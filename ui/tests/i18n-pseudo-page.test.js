@@ -84,13 +84,20 @@ async function untranslated(page, held = []) {
     const KEY_BRACKET = /(⌘|Ctrl\+)\[/g;
     for (const el of document.body.querySelectorAll('[aria-label],[title],[placeholder]')) {
       if (el.closest('script,style,[hidden],svg,code,kbd')) continue;
-      const kept = el.closest('[translate="no"]');
-      if (kept && kept !== el) continue;
+      const skipped = el.closest('[translate="no"]');
+      if (skipped && skipped !== el) continue;
       const box = el.getBoundingClientRect();
       if (!box.width || !box.height) continue;
       for (const attr of ATTRS) {
         const t = (el.getAttribute(attr) || '').replace(/\s+/g, ' ').trim();
-        if (!t || t.replace(KEY_BRACKET, '').includes('[') || STAND_IN.test(t)) continue;
+        if (!t || STAND_IN.test(t)) continue;
+        if (t.replace(KEY_BRACKET, '').includes('[')) {
+          // Translated, as a text is: English words left came in as data.
+          const words = t.match(/[A-Za-z]{2,}(?: [A-Za-z,']{2,}){2,}/g) || [];
+          if (words.some((w) => !lower.some((h) => h.includes(w.toLowerCase()))))
+            out.push(`${attr}: ${t}`);
+          continue;
+        }
         if (kept.has(t) || res.some((r) => r.test(t))) continue;
         out.push(`${attr}: ${t}`);
       }

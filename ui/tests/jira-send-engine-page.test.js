@@ -8,6 +8,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
+const path = require('node:path');
 const {CHROMIUM, launchFresh} = require('./support/browser');
 const {startServer} = require('./support/server');
 const {missing} = require('./support/engine-host');
@@ -56,7 +57,8 @@ test.after(async () => {
   if (host) host.close();
 });
 
-async function open(size) {
+// The window over the engine host, in `lang` when given (its tables in).
+async function open(size, lang) {
   const shell = new EngineShell(BRIDGE, host.env);
   shells.push(shell);
   const page = await context.newPage();
@@ -64,8 +66,12 @@ async function open(size) {
   const problems = [];
   page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
   await connect(page, shell);
+  await page.addInitScript((l) => window.localStorage.setItem('zelto-lang', l), lang || 'en');
   await page.goto(pageServer.url);
-  await page.waitForFunction(() => window.App && window.App.loaded && window.App.sites.length);
+  await page.waitForFunction(
+      (l) => window.App && window.App.loaded && window.App.sites.length &&
+          (l === 'en' || document.body.hasAttribute('data-translated')),
+      lang || 'en');
   return {page, problems};
 }
 
@@ -133,7 +139,8 @@ test(
             () => /Jira Issue SEO-1/.test(document.getElementById('dview').textContent));
         assert.equal(issuesOf().length, 1);
         assert.ok(
-            issuesOf()[0].fields.labels.some((l) => /^zelto/.test(l)), JSON.stringify(issuesOf()[0]));
+            issuesOf()[0].fields.labels.some((l) => /^zelto/.test(l)),
+            JSON.stringify(issuesOf()[0]));
         await shoot(page, 'jira-send-one');
 
         // Two tickets chosen in the table; Jira refuses the first.
@@ -193,3 +200,37 @@ test(
         await page.close();
       }
     });
+
+// The Send to Jira parts in German and Japanese at 960 px, over the tickets
+// the first test sent: each text in the window's language.
+for (const lang of ['de', 'ja']) {
+  test(
+      `the ticket pane's and the Tickets table's Jira parts in ${lang} at 960 px`, {skip},
+      async () => {
+        const table = JSON.parse(
+            fs.readFileSync(path.join(__dirname, '..', 'i18n', 'lang', `${lang}.json`), 'utf8'));
+        const {page, problems} = await open({width: 960, height: 900}, lang);
+        try {
+          await openCrawl(page, host.runs[0]);
+          await openTickets(page);
+          assert.equal(
+              (await page.textContent('#grid [data-jira-chosen]')).trim(), table['Send to Jira']);
+          const sent = await page.evaluate(
+              () => Object.keys(window.App.jira.sent)
+                        .find(
+                            (k) => document.querySelector(
+                                `#grid tr[data-ticket="${CSS.escape(k)}"]`)));
+          await page.click(`#grid tr[data-ticket="${sent}"] td:nth-child(3)`);
+          await page.waitForSelector(`#dview [data-jira-send="${sent}"]`);
+          await settled(page);
+          assert.equal(
+              (await page.textContent(`#dview [data-jira-send="${sent}"]`)).trim(),
+              table['Send to Jira']);
+          assert.ok((await page.textContent('#dview .tkjira')).startsWith(table['Jira Issue']));
+          await shoot(page, `jira-send-${lang}-960`);
+          assert.deepEqual(problems, []);
+        } finally {
+          await page.close();
+        }
+      });
+}

@@ -590,3 +590,19 @@ test('storage failures fall back to defaults', () => {
   assert.equal(win.__zeltoUsedBefore, false);
   assert.equal(loadWindow([...KIT], {storage: {'zelto-sort:x': '{}'}}).__zeltoUsedBefore, true);
 });
+
+test('another owner\'s sentence loses only its closing full stop before the page\'s own', () => {
+  const K = kit();
+  const cases = [
+    ['The pattern is wrong; correct the pattern.', 'The pattern is wrong; correct the pattern'],
+    ['Try again later...', 'Try again later'],
+    ['パターンを修正してください。', 'パターンを修正してください'],
+    ['No stop at the end', 'No stop at the end'],
+    ['  Spaced.  ', 'Spaced'],
+    ['Version 2.5 is out', 'Version 2.5 is out'],
+    ['', ''],
+    [null, ''],
+    [undefined, ''],
+  ];
+  for (const [text, want] of cases) assert.equal(K.clause(text), want, String(text));
+});

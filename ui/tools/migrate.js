@@ -47,6 +47,11 @@ const STEPS = {
   redirects: ['Old Site Crawl', 'New Site Crawl'],
   diff: ['Staging Crawl', 'Production Crawl'],
 };
+// What Run asks for before it runs, each a whole sentence of the window.
+const CHOOSE = {
+  redirects: ['Choose the old site crawl first (step 1).', 'Choose the new site crawl (step 2).'],
+  diff: ['Choose the staging crawl first (step 1).', 'Choose the production crawl (step 2).'],
+};
 
 const st = {
   mode: 'redirects',
@@ -126,9 +131,7 @@ function pane() {
       body);
   const again =
       st.answer && st.answer.mode === st.mode && st.answer.a === st.a && st.answer.b === st.b;
-  const why = !st.a ? `Choose the ${l1.toLowerCase()} first (step 1).` :
-      !st.b ? `Choose the ${l2.toLowerCase()} (step 2).` :
-              null;
+  const why = !st.a ? CHOOSE[st.mode][0] : !st.b ? CHOOSE[st.mode][1] : null;
   const run = K.run(
       st.mode === 'redirects' ? 'Run Redirect Map' : 'Run Comparison', st.busy, !!why, why, again);
   run.id = 'mg-run';

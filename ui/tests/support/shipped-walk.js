@@ -81,6 +81,18 @@ async function english(page, translations) {
     const ownCtrl = window.ZeltoLang.tr('Ctrl+');
     const wrongKeys = (t) => !!ownCtrl && ownCtrl !== 'Ctrl+' && t.includes('Ctrl+');
     const wrongClock = (t) => hours24 && clock12.test(t);
+    // A text drawn with the keys as this language names them ("Strg+[")
+    // while its words stayed English: its Mac form ("⌘[") is what the
+    // table translates.
+    const macKeys = [['Ctrl+Shift+', '⇧⌘'], ['Ctrl+Alt+', '⌥⌘'], ['Ctrl+', '⌘']].map(
+        ([keys, mac]) => [window.ZeltoLang.tr(keys) || keys, mac]);
+    const macForm = (t) => macKeys.reduce((text, [own, mac]) => text.split(own).join(mac), t);
+    const untranslatedKeys = (t) => {
+      const mac = macForm(t);
+      if (mac === t) return false;
+      const tr = window.ZeltoLang.tr(mac);
+      return !!tr && tr !== t;
+    };
     const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
     for (let n = walker.nextNode(); n; n = walker.nextNode()) {
       const t = n.nodeValue.replace(/\s+/g, ' ').trim();
@@ -107,7 +119,7 @@ async function english(page, translations) {
         if (window.ZeltoLang.sourceAttr(el, attr) !== value) continue;
         const t = value.replace(/\s+/g, ' ').trim();
         if (!t || number.test(t)) continue;
-        if (wrongKeys(t) || wrongClock(t)) out.add(`${attr}: ${t}`);
+        if (wrongKeys(t) || wrongClock(t) || untranslatedKeys(t)) out.add(`${attr}: ${t}`);
         if (translated.has(t)) continue;
         const tr = window.ZeltoLang.tr(t);
         if (tr && tr !== t) out.add(`${attr}: ${t}`);
