@@ -14,7 +14,7 @@ const {startServer} = require('./support/server');
 const {EngineShell, connect} = require('./support/engine-shell');
 const {BRIDGE, engineFolders, runEngineNow} = require('./support/engine-run');
 const {settled} = require('./support/settle');
-const {shoot} = require('./support/shots');
+const {shootSizes, AT_960} = require('./support/shots');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
     !fs.existsSync(BRIDGE) ? `${BRIDGE} is missing: build the tree first` :
@@ -40,8 +40,9 @@ function heldSite() {
     }
     const answer = () => {
       res.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'});
-      res.end(`<!doctype html><html lang="en"><head><title>Held ${url}</title></head><body>` +
-              `<h1>Held</h1><a href="/a">A</a> <a href="/b">B</a> <a href="/c">C</a></body></html>`);
+      res.end(
+          `<!doctype html><html lang="en"><head><title>Held ${url}</title></head><body>` +
+          `<h1>Held</h1><a href="/a">A</a> <a href="/b">B</a> <a href="/c">C</a></body></html>`);
     };
     if (url === '/') return answer();
     held.push(answer);
@@ -56,15 +57,14 @@ test.before(async () => {
   if (skip) return;
   folders = engineFolders('zelto-i18n-progress-');
   site = await heldSite();
-  const put = runEngineNow(
-      folders.env, ['schedule', 'put'], JSON.stringify({
-        host: site.url.slice(7, -1),
-        kind: 'crawl',
-        every: 'daily',
-        time: '06:00',
-        url: site.url,
-        args: [site.url, '--max=5'],
-      }));
+  const put = runEngineNow(folders.env, ['schedule', 'put'], JSON.stringify({
+    host: site.url.slice(7, -1),
+    kind: 'crawl',
+    every: 'daily',
+    time: '06:00',
+    url: site.url,
+    args: [site.url, '--max=5'],
+  }));
   assert.equal(put.status, 0, put.err);
   pageServer = await startServer();
   context = await launchFresh('zelto-i18n-progress-');
@@ -79,39 +79,43 @@ test.after(async () => {
   if (folders) folders.done();
 });
 
-test('In Progress in German words a running crawl\'s row and the next run\'s kind', {skip}, async () => {
-  shell = new EngineShell(BRIDGE, folders.env);
-  const page = await context.newPage();
-  // The queue's Start stands in the sidebar, which a narrow window folds.
-  await page.setViewportSize({width: 1440, height: 900});
-  const problems = [];
-  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
-  await connect(page, shell);
-  await page.addInitScript(() => window.localStorage.setItem('zelto-lang', 'de'));
-  await page.goto(pageServer.url);
-  await page.waitForFunction(
-      () => window.App && window.App.loaded && window.ZeltoQueue &&
-          document.body.hasAttribute('data-translated'));
-  await page.evaluate((url) => {
-    window.ZeltoQueue.add(window.ZeltoQueue.fromForm({url, kind: 'all', rps: 0.5, render: 'off'}));
-  }, site.url);
-  await page.evaluate(() => window.ZeltoShell.go('home'));
-  await page.click('#q-start');
-  // The crawl has fetched its home page and waits for the pages held.
-  await page.waitForFunction(
-      () => window.App.lives.length === 1 && window.App.lives[0].counted, null, {timeout: WAIT_MS});
-  await page.setViewportSize({width: 960, height: 900});
-  await page.evaluate(() => window.ZeltoShell.go('progress'));
-  await page.waitForSelector('#studio [data-pl="nums"]');
-  await settled(page);
-  const row = await page.textContent('#studio [data-pl="nums"]');
-  assert.doesNotMatch(row, ENGLISH, row);
-  assert.match(row, /Limit 0,5 URL\/s · Vergangen /, row);
-  assert.doesNotMatch(row, /\d\.\d/, `a decimal point in German: ${row}`);
-  const tile = await page.textContent('#studio .kstrip');
-  assert.doesNotMatch(tile, ENGLISH, tile);
-  assert.match(tile, /Crawl der ganzen Website/, tile);
-  await shoot(page, 'i18n-progress-de-960');
-  assert.deepEqual(problems, []);
-  await page.close();
-});
+test(
+    'In Progress in German words a running crawl\'s row and the next run\'s kind', {skip},
+    async () => {
+      shell = new EngineShell(BRIDGE, folders.env);
+      const page = await context.newPage();
+      // The queue's Start stands in the sidebar, which a narrow window folds.
+      await page.setViewportSize({width: 1440, height: 900});
+      const problems = [];
+      page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+      await connect(page, shell);
+      await page.addInitScript(() => window.localStorage.setItem('zelto-lang', 'de'));
+      await page.goto(pageServer.url);
+      await page.waitForFunction(
+          () => window.App && window.App.loaded && window.ZeltoQueue &&
+              document.body.hasAttribute('data-translated'));
+      await page.evaluate((url) => {
+        window.ZeltoQueue.add(
+            window.ZeltoQueue.fromForm({url, kind: 'all', rps: 0.5, render: 'off'}));
+      }, site.url);
+      await page.evaluate(() => window.ZeltoShell.go('home'));
+      await page.click('#q-start');
+      // The crawl has fetched its home page and waits for the pages held.
+      await page.waitForFunction(
+          () => window.App.lives.length === 1 && window.App.lives[0].counted, null,
+          {timeout: WAIT_MS});
+      await page.setViewportSize({width: 960, height: 900});
+      await page.evaluate(() => window.ZeltoShell.go('progress'));
+      await page.waitForSelector('#studio [data-pl="nums"]');
+      await settled(page);
+      const row = await page.textContent('#studio [data-pl="nums"]');
+      assert.doesNotMatch(row, ENGLISH, row);
+      assert.match(row, /Limit 0,5 URL\/s · Vergangen /, row);
+      assert.doesNotMatch(row, /\d\.\d/, `a decimal point in German: ${row}`);
+      const tile = await page.textContent('#studio .kstrip');
+      assert.doesNotMatch(tile, ENGLISH, tile);
+      assert.match(tile, /Crawl der ganzen Website/, tile);
+      await shootSizes(page, 'i18n-progress-de', AT_960);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });

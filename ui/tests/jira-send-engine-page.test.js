@@ -16,7 +16,7 @@ const {sharedHost} = require('./support/shared-crawl');
 const {EngineShell, connect} = require('./support/engine-shell');
 const {BRIDGE} = require('./support/engine-run');
 const {settled} = require('./support/settle');
-const {shoot} = require('./support/shots');
+const {shoot, shootSizes, AT_960} = require('./support/shots');
 const {jiraStandIn, saveJiraCard} = require('./support/jira-standin');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
@@ -194,7 +194,7 @@ test(
         const box = await page.textContent('#csheet .cn-preview');
         assert.match(box, /^No Jira changes for this crawl:this crawl /, box);
         assert.doesNotMatch(box, /No ticket of this property was sent/);
-        await shoot(page, 'jira-preview-cut');
+        await shoot(page, 'jira-preview-cut', '#csheet [data-svc="jira"]');
         assert.deepEqual(problems, []);
       } finally {
         await page.close();
@@ -227,7 +227,7 @@ for (const lang of ['de', 'ja']) {
               (await page.textContent(`#dview [data-jira-send="${sent}"]`)).trim(),
               table['Send to Jira']);
           assert.ok((await page.textContent('#dview .tkjira')).startsWith(table['Jira Issue']));
-          await shoot(page, `jira-send-${lang}-960`);
+          await shootSizes(page, `jira-send-${lang}`, AT_960);
           assert.deepEqual(problems, []);
         } finally {
           await page.close();

@@ -9,7 +9,11 @@ const {spawn} = require('node:child_process');
 
 const EMAIL = 'ann@example.com';
 const TOKEN = 'jira-token-1';
-const PROJECT = {key: 'SEO', name: 'Search', issueTypes: [{id: '1', name: 'Task', subtask: false}]};
+const PROJECT = {
+  key: 'SEO',
+  name: 'Search',
+  issueTypes: [{id: '1', name: 'Task', subtask: false}]
+};
 
 // Starts the stand-in with `more` added to its configuration (faults, a
 // delay): {site, ca, state(), stop()}.
@@ -42,7 +46,8 @@ function jiraStandIn(more = {}) {
 // Fills the open Jira card of the Connections panel for `jira` and saves
 // it; resolves once the card says it is connected.
 async function saveJiraCard(page, jira) {
-  const fill = {'#jc-site': jira.site, '#jc-project': 'SEO', '#jc-email': EMAIL, '#jc-token': TOKEN};
+  const fill =
+      {'#jc-site': jira.site, '#jc-project': 'SEO', '#jc-email': EMAIL, '#jc-token': TOKEN};
   for (const [id, v] of Object.entries(fill)) await page.fill(id, v);
   await page.click('#csheet [data-cn-jsave]');
   await page.waitForFunction(
@@ -50,4 +55,8 @@ async function saveJiraCard(page, jira) {
           document.querySelector('#csheet [data-svc="jira"]').textContent));
 }
 
-module.exports = {jiraStandIn, saveJiraCard, TOKEN};
+module.exports = {
+  jiraStandIn,
+  saveJiraCard,
+  TOKEN
+};
