@@ -5,7 +5,8 @@
 // from the switch menu, a crawl from the window and one from `zelto crawl`
 // each run without Missing Title (the accessibility title test that folds
 // into it does not bring it back) and store the noindex page at Must Fix,
-// which the window then shows.
+// which the window then shows. With ZELTO_UI_SHOTS set to a folder, the
+// open switch menu is photographed there wide and 660 pixels wide.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -13,6 +14,7 @@ const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
 const {openBrowser, CHROMIUM} = require('./support/browser');
+const {shoot} = require('./support/shots');
 const {runFolders: foldersIn, newRun: newRunIn, runProgram: run} = require('./support/new-runs');
 const {engineFolders, BUILD, nextSecond} = require('./support/engine-run');
 const {hostFor, answerWith, missing} = require('./support/engine-host');
@@ -164,6 +166,7 @@ test('switches chosen in the window apply to a recheck of the crawl', {skip}, as
   await page.click('#t-switch');
   await page.waitForSelector('#swmenu:not([hidden])');
   assert.equal(await page.textContent('#swmenu .gmhead'), `For ${address}`);
+  await shoot(page, 'check-switch-menu');
 
   await page.click('#swmenu button:has-text("Recheck this crawl")');
   await page.waitForFunction(
