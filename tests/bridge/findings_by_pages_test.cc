@@ -168,7 +168,8 @@ TEST_F(FindingsByPages, AHubThatTimedOutMakesNoOrphansOfThePagesItLinkedWhenLast
   ASSERT_EQ(state_of(timed_out, HUB), "failed");
   // The hub's links as the whole crawl read them reach its products.
   for (const char* id : ORPHAN_CHECKS)
-    EXPECT_EQ(flagged_by(timed_out, id), std::set<std::string>{}) << id;
+    EXPECT_EQ(flagged_by(timed_out, id), std::set<std::string>{})
+        << id << " " << basis_of(timed_out, id);
   const Json d = diff(timed_out, whole);
   ASSERT_EQ(d["known"], true) << d.dump();
   for (const char* id : ORPHAN_CHECKS) EXPECT_FALSE(check_ids(d["new"]).count(id)) << d.dump();
