@@ -43,6 +43,14 @@ std::string leaf(const std::string& path, const std::string& title, const std::s
          "day from our shop.</p><a href='/'>home</a></body></html>";
 }
 
+// An answer of the given type (a header named Content-Type would follow
+// the server's own text/html).
+testkit::Answer typed(const std::string& type, std::string body) {
+  testkit::Answer a = testkit::Answer::with_status(200, std::move(body));
+  a.content_type = type;
+  return a;
+}
+
 std::string own_title(const std::string& path) {
   return "Hand made bowls for the page " + path;
 }
@@ -55,18 +63,15 @@ class FindingsByPages : public ::testing::Test {
   void SetUp() override {
     std::string home_links = std::string("<a href='") + HUB + "'>bowls</a> ";
     for (const char* p : LEAVES) home_links += std::string("<a href='") + p + "'>" + p + "</a> ";
-    site.answer("/robots.txt",
-                testkit::Answer::with_status(
-                    200, "User-agent: *\nAllow: /\nSitemap: " + site.url("/sitemap.xml") + "\n")
-                    .header("Content-Type", "text/plain"));
+    site.answer("/robots.txt", typed("text/plain", "User-agent: *\nAllow: /\nSitemap: " +
+                                                       site.url("/sitemap.xml") + "\n"));
     std::string sitemap =
         "<?xml version='1.0' encoding='UTF-8'?><urlset "
         "xmlns='http://www.sitemaps.org/schemas/sitemap/0.9'>";
     for (const std::string p : {"/", HUB}) sitemap += "<url><loc>" + site.url(p) + "</loc></url>";
     for (const char* p : PRODUCTS) sitemap += "<url><loc>" + site.url(p) + "</loc></url>";
     for (const char* p : LEAVES) sitemap += "<url><loc>" + site.url(p) + "</loc></url>";
-    site.answer("/sitemap.xml", testkit::Answer::with_status(200, sitemap + "</urlset>")
-                                    .header("Content-Type", "application/xml"));
+    site.answer("/sitemap.xml", typed("application/xml", sitemap + "</urlset>"));
     site.answer("/", testkit::Answer::html("<html><head><title>The bowl shop</title></head><body>"
                                            "<h1>The bowl shop</h1>" +
                                            home_links + "</body></html>"));
@@ -98,8 +103,11 @@ class FindingsByPages : public ::testing::Test {
     site.answer(path, a);
   }
 
+  // A crawl of the site and of the pages its sitemap lists, as the window
+  // crawls by default: the products are fetched whether or not the hub
+  // that links them answers.
   std::string crawl() {
-    Answer a = engine.run({"crawl", site.url("/"), "--rps", "50"});
+    Answer a = engine.run({"crawl", site.url("/"), "--rps", "50", "--from-sitemaps"});
     EXPECT_EQ(a.status, 0) << a.out << a.err;
     return run_of(a.out);
   }
@@ -166,6 +174,7 @@ TEST_F(FindingsByPages, AHubThatTimedOutMakesNoOrphansOfThePagesItLinkedWhenLast
   hub_late(true);
   const std::string timed_out = crawl();
   ASSERT_EQ(state_of(timed_out, HUB), "failed");
+  for (const char* p : PRODUCTS) ASSERT_EQ(state_of(timed_out, p), "fetched") << p;
   // The hub's links as the whole crawl read them reach its products.
   for (const char* id : ORPHAN_CHECKS)
     EXPECT_EQ(flagged_by(timed_out, id), std::set<std::string>{})
