@@ -75,6 +75,8 @@ function changesCard(data) {
               K.count(Number(diff.flags) || 0, 'flag')} now against ${K.n(diff.was_flags)}.`;
       nodes.push(K.el('p', {class: 'knone'}, text));
     }
+    for (const text of apartSentences(diff.set_apart))
+      nodes.push(K.el('p', {class: 'ovwith', 'data-figure': 'apart'}, text));
   }
   const changes = data.changes || {};
   const changed = Object.keys(changes.changed || {}).length;
@@ -88,6 +90,43 @@ function changesCard(data) {
   }
   if (!nodes.length) nodes.push(K.el('p', {class: 'knone'}, nothingCompared()));
   return nodes;
+}
+
+// How many flags the comparison set apart, and why: those standing on a
+// page one crawl did not read (`set_apart` rows [id, title, flags, why],
+// why "unread"), then those of checks that judge a page by the other pages
+// when a crawl reached part of the site (why "partial").
+function apartSentences(rows) {
+  const unread = {flags: 0, checks: 0};
+  let partial = 0;
+  for (const [, , flags, why] of rows || []) {
+    const n = Number(flags) || 0;
+    if (n <= 0) continue;
+    if (why === 'partial') {
+      partial += n;
+    } else {
+      unread.flags += n;
+      unread.checks += 1;
+    }
+  }
+  return [unreadSentence(unread), partialSentence(partial)].filter(Boolean);
+}
+
+function unreadSentence({flags, checks}) {
+  if (!flags) return null;
+  if (flags === 1)
+    return '1 flag is neither new nor resolved: one crawl could not read a page it stands on.';
+  return checks === 1 ?
+      `${K.n(flags)} flags of 1 check are neither new nor resolved: one crawl could not read a page they stand on.` :
+      `${K.n(flags)} flags of ${
+          K.n(checks)} checks are neither new nor resolved: one crawl could not read a page they stand on.`;
+}
+
+function partialSentence(partial) {
+  if (!partial) return null;
+  return partial === 1 ?
+      '1 flag of a check that judges a page by the other pages of the site is neither new nor resolved: a crawl of part of the site lacks the pages it reads.' :
+      `${K.n(partial)} flags of checks that judge a page by the other pages of the site are neither new nor resolved: a crawl of part of the site lacks the pages they read.`;
 }
 
 // Why the card holds no change: the crawl is the property's first, or the

@@ -1,0 +1,166 @@
+// Two whole crawls of a small loopback shop by the real engine host: in the
+// first one leaf page gets no answer before the fetch timeout; in the
+// second it answers, and two pages both crawls read share a title and a
+// description. The second's Overview lists the duplicate pair New, and its
+// changes card says how many flags were neither new nor resolved because
+// one crawl could not read a page they stand on; before, it said nothing
+// of them, as if every flag had been compared.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const http = require('node:http');
+const path = require('node:path');
+const {spawnSync} = require('node:child_process');
+const {openBrowser, CHROMIUM} = require('./support/browser');
+const {engineFolders, nextSecond} = require('./support/engine-run');
+const {heldAnswers} = require('./support/held-stop');
+const {hostFor, answerWith, missing} = require('./support/engine-host');
+const {settled} = require('./support/settle');
+const {AT_960, shootSizes} = require('./support/shots');
+
+const SQLITE = '/usr/bin/sqlite3';
+const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
+    !fs.existsSync(SQLITE) ? `${SQLITE} is not installed` :
+                             missing();
+// The shop's leaves, named (a path such as /p2 reads as page 2 of a series).
+const LEAVES = ['/mugs', '/plates', '/cups', '/jugs', '/trays'];
+// The leaf held past the fetch timeout in the first crawl.
+const LATE = '/trays';
+
+let browser;
+let folders;
+let host;
+let shop;
+const held = heldAnswers();
+// The leaf whose title and description /plates takes in the second crawl.
+let twinOf = null;
+
+const PAGE = (title, about, body) =>
+    `<!doctype html><html lang="en"><head><title>${
+        title}</title><meta name="description" content="${about}"></head><body><h1>${title}</h1>` +
+    `<p>Bowls, plates and cups for every table, made by hand and shipped the next day.</p>${
+        body}</body></html>`;
+
+function leafPage(leaf) {
+  const own = leaf === '/plates' && twinOf ? twinOf : leaf;
+  return PAGE(
+      `Hand made things for the page ${own}`, `Things of every size on the page ${own}.`,
+      '<a href="/">Home</a>');
+}
+
+function startShop() {
+  const server = http.createServer((req, res) => {
+    const answer = () => {
+      if (res.destroyed) return;
+      let body = null;
+      if (req.url === '/') {
+        body = PAGE(
+            'The bowl shop', 'Every bowl we make.',
+            LEAVES.map((l) => `<a href="${l}">${l.slice(1)}</a>`).join(' '));
+      } else if (LEAVES.includes(req.url)) {
+        body = leafPage(req.url);
+      }
+      res.writeHead(body ? 200 : 404, {'Content-Type': 'text/html; charset=utf-8'});
+      res.end(body || 'not here');
+    };
+    if (held.on && req.url === LATE) return held.hold(answer);
+    return answer();
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+test.before(async () => {
+  if (skip) return;
+  shop = await startShop();
+  folders = engineFolders('zelto-set-apart-');
+  Object.assign(folders.env, {ZELTO_FETCH_TIMEOUT: '1', ZELTO_BACKOFF_PERCENT: '1'});
+  host = hostFor(folders.env);
+  browser = await openBrowser();
+});
+
+test.after(async () => {
+  held.release();
+  if (browser) await browser.close();
+  if (shop) {
+    shop.closeAllConnections();
+    shop.close();
+  }
+  if (folders) folders.done();
+});
+
+function runSql(run, sql) {
+  const db = path.join(folders.env.ZELTO_RUNS, run, 'crawl.sqlite');
+  const done = spawnSync(SQLITE, [db, sql]);
+  assert.equal(done.status, 0, String(done.stderr));
+  return String(done.stdout).trim();
+}
+
+test(
+    'the Overview names a new duplicate pair and says how many flags it set apart and why',
+    {skip, timeout: 300000}, async () => {
+      const url = `http://127.0.0.1:${shop.address().port}/`;
+      held.on = true;
+      const first = await host.job('crawl', [url, '--rps=100']);
+      assert.ok(first.ok, first.error);
+      held.release();
+      const late = `${url}${LATE.slice(1)}`;
+      assert.equal(
+          runSql(first.result.run, `SELECT state FROM urls WHERE url = '${late}'`), 'failed');
+      await nextSecond();
+      twinOf = '/mugs';
+      const second = await host.job('crawl', [url, '--rps=100']);
+      assert.ok(second.ok, second.error);
+      const run = second.result.run;
+      // The flags on the page the first crawl could not read.
+      const onLate = Number(runSql(run, `SELECT count(*) FROM findings WHERE url = '${late}'`));
+      assert.ok(onLate > 0, 'the late page has flags of its own');
+
+      const {page, problems} =
+          await browser.page({answers: {}, jobs: {}, engine: true}, (pg) => answerWith(pg, host));
+      await page.waitForFunction(() => window.App && window.App.loaded);
+      await page.evaluate(async (r) => {
+        await window.loadSites();
+        await window.loadCrawl(r);
+        window.ZeltoShell.go('overview');
+      }, run);
+      await page.waitForSelector('#studio [data-card="ov-chg"] .ovrow[data-check="DU-007"]');
+      await settled(page);
+      const diff = await page.evaluate(() => window.App.diff);
+      assert.equal(diff.compared_with, first.result.run);
+      const unread = (diff.set_apart || []).filter((row) => row[3] === 'unread');
+      const flags = unread.reduce((n, row) => n + Number(row[2]), 0);
+      assert.ok(flags >= onLate, JSON.stringify(diff.set_apart));
+      const said = await page.$$eval(
+          '#studio [data-card="ov-chg"] [data-figure="apart"]',
+          (els) => els.map((el) => el.textContent.replace(/\s+/g, ' ').trim()));
+      const checks = unread.length;
+      assert.deepEqual(said, [
+        `${flags} flags of ${
+            checks} checks are neither new nor resolved: one crawl could not read a page they stand on.`
+      ]);
+      await shootSizes(page, 'set-apart', AT_960, '#studio');
+
+      // In German, whole, its counts kept.
+      await page.evaluate(() => localStorage.setItem('zelto-lang', 'de'));
+      await page.reload();
+      await page.waitForFunction(
+          () => window.App && window.App.loaded && document.body.hasAttribute('data-translated'));
+      await page.evaluate(async (r) => {
+        await window.loadSites();
+        await window.loadCrawl(r);
+        window.ZeltoShell.go('overview');
+      }, run);
+      const apart = '#studio [data-card="ov-chg"] [data-figure="apart"]';
+      await page.waitForFunction(
+          (sel) => document.querySelector(sel) &&
+              !/neither new/.test(document.querySelector(sel).textContent),
+          apart);
+      assert.equal(
+          (await page.textContent(apart)).replace(/\s+/g, ' ').trim(),
+          `${flags} Meldungen von ${
+              checks} Prüfungen sind weder neu noch behoben: Ein Crawl konnte eine Seite nicht lesen, auf der sie beruhen.`);
+      await page.evaluate(() => localStorage.removeItem('zelto-lang'));
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
