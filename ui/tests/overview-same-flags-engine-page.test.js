@@ -97,12 +97,18 @@ test(
       runSql(1, 'INSERT OR REPLACE INTO settings VALUES(\'stopped_stage\', \'data sources\')');
       for (const lang of ['en', 'de']) assert.match(await sentence(page, lang), SAID[lang][0]);
 
-      // The earlier crawl flagged one broken link fewer: the same checks
-      // flag, on more URLs now, each count the crawl's own count of flags.
+      // The earlier crawl flagged one page fewer, a page that answered 200
+      // (a page answering an error is read only by the checks that flag it,
+      // so a flag taken off there would be a page that check did not read):
+      // the same checks flag, on more URLs now, each count the crawl's own
+      // count of flags.
       runSql(
           0,
-          'DELETE FROM findings WHERE rowid = (SELECT rowid FROM findings ' +
-              'WHERE check_id = \'IN-001B\' ORDER BY url LIMIT 1)');
+          'DELETE FROM findings WHERE rowid = (SELECT f.rowid FROM findings f ' +
+              'JOIN responses r ON r.url = f.url WHERE r.status = 200 AND f.check_id IN ' +
+              '(SELECT check_id FROM findings GROUP BY check_id HAVING count(DISTINCT url) > 1) ' +
+              'AND f.check_id NOT IN (SELECT check_id FROM findings_basis) ' +
+              'ORDER BY f.check_id, f.url LIMIT 1)');
       const en = await sentence(page, 'en');
       const now = await page.evaluate(() => Number(window.App.data.summary.flags));
       assert.ok(now > 1, `${now}`);
