@@ -41,6 +41,9 @@ test(
           next: [...document.querySelectorAll('.hmf')]
                     .filter((f) => /Next Crawl/.test(f.textContent))
                     .map((f) => text(f.querySelector('.hmf-v'))),
+          nextTips: [...document.querySelectorAll('.hmf')]
+                        .filter((f) => /Next Crawl/.test(f.textContent))
+                        .map((f) => f.querySelector('.hmf-v').title),
           schedules: text(document.querySelector('[data-card="hm-sch"] .knotyet')),
           summary: text(document.querySelector('.hmsum')),
         };
@@ -56,6 +59,9 @@ test(
       assert.equal(cells['Active Schedules'], '0');
       assert.equal(seen.schedules, null);
       assert.deepEqual(seen.next, ['Not Scheduled']);
+      // The tip names the site as people know it, its port too.
+      assert.deepEqual(seen.nextTips, [`No scheduled crawl for ${main.replace(/_(\d+)$/, ':$1')}`]);
+      assert.match(seen.nextTips[0], /^No scheduled crawl for 127\.0\.0\.1:\d+$/);
       assert.match(seen.summary, /URLs · .* · 2 competitors$/);
       assert.deepEqual(await axe(page), []);
       await shoot(page, 'home-cards');
