@@ -121,7 +121,9 @@ function prevSevOf(checks) {
 // it was not compared, so no pill, as the workbook leaves its change empty.
 // A crawl stopped in a step after its fetching (rendering, Lighthouse…)
 // judged part of its pages only, so fewer flags there are no fixes: no
-// fall is shown.
+// fall is shown. The pill sets the two crawls' flags on the pages both
+// crawls' checks read (the engine's `counts`): a flag on a page one crawl
+// could not read is no change, and the tip says both counts then.
 function changePill(check) {
   const p = prevCounts();
   const meta =
@@ -130,13 +132,20 @@ function changePill(check) {
   const earlier = p.urls[check.check_id];
   if (earlier === undefined || earlier === null) return null;
   const before = Number(earlier) || 0;
+  const now = Number(check.count) || 0;
+  const ground = (App.diff.counts || {})[check.check_id];
+  const alike = ground ? Number(ground.urls) || 0 : now;
+  const alikeBefore = ground ? Number(ground.was) || 0 : before;
   const open = typeof window.crawlMeta === 'function' ? window.crawlMeta() : null;
   const after = open && open.state === 'stopped' ? K.afterStage(open) : null;
-  if (after && Number(check.count) < before) return null;
-  return delta(
-      check.count, before, false,
-      `${K.count(before, 'flag')} in the previous crawl, ${K.n(check.count)} now (previous crawl: ${
-          K.crawlDate(meta)})`);
+  if (after && alike < alikeBefore) return null;
+  const tip = alike === now && alikeBefore === before ?
+      `${K.count(before, 'flag')} in the previous crawl, ${K.n(now)} now (previous crawl: ${
+          K.crawlDate(meta)})` :
+      `${K.count(before, 'flag')} in the previous crawl and ${
+          K.n(now)} now; on the pages both crawls read, ${K.n(alikeBefore)} and ${
+          K.n(alike)} (previous crawl: ${K.crawlDate(meta)})`;
+  return delta(alike, alikeBefore, false, tip);
 }
 
 // ---- By Category ----------------------------------------------------------------------

@@ -3,8 +3,9 @@
 // second it answers, and two pages both crawls read share a title and a
 // description. The second's Overview lists the duplicate pair New, and its
 // changes card says how many flags were neither new nor resolved because
-// one crawl could not read a page they stand on; before, it said nothing
-// of them, as if every flag had been compared.
+// one crawl could not read a page they stand on, and a check flagging
+// that page and the same other pages as before shows no change; before,
+// the card said nothing of them and the check's pill read "+1".
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -139,6 +140,26 @@ test(
         `${flags} flags of ${
             checks} checks are neither new nor resolved: one crawl could not read a page they stand on.`
       ]);
+      // The checks that flag the late page now and as many other pages as
+      // before: on the pages both crawls read nothing changed, so their
+      // pills say Same, not +1.
+      const others = (r, id) => Number(runSql(
+          r,
+          `SELECT count(DISTINCT url) FROM findings WHERE check_id = '${id}' AND url <> '${
+              late}'`));
+      const same = runSql(run, `SELECT DISTINCT check_id FROM findings WHERE url = '${late}'`)
+                       .split('\n')
+                       .filter(
+                           (id) => id && others(run, id) > 0 &&
+                               others(run, id) === others(first.result.run, id));
+      const pills = Object.fromEntries(
+          await page.$$eval('#studio .ovlist .ovrow[data-check]', (rows) => rows.map((r) => {
+            const pill = r.querySelector('.kpill');
+            return [r.dataset.check, pill ? pill.textContent.trim() : null];
+          })));
+      const shown = same.filter((id) => id in pills);
+      assert.ok(shown.length > 0, `none of ${same.join(', ')} is listed`);
+      for (const id of shown) assert.equal(pills[id], 'Same', id);
       await shootSizes(page, 'set-apart', AT_960, '#studio');
 
       // In German, whole, its counts kept.
