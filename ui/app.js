@@ -118,6 +118,21 @@ function crawlMeta(run) {
   return null;
 }
 
+// What of a crawl's entry in the property list changes when the crawl
+// changes on disk (a resume, a continuation past its limit, the checks run
+// again): the data read under another stamp is stale.
+function crawlStamp(meta) {
+  if (!meta) return '';
+  return JSON.stringify(
+      [meta.state, meta.urls, meta.left, meta.finished_at, meta.findings, meta.checks]);
+}
+
+// Whether the open crawl's data is that of crawl `run` as the property
+// list last read it: a crawl that went on since was read before it ended.
+function crawlCurrent(run) {
+  return !!run && App.run === run && !!App.data && App.dataStamp === crawlStamp(crawlMeta(run));
+}
+
 function pickerText(c) {
   const text = String(c.label || K.crawlDate(c) || c.run).replace(/^Zelto /, '');
   return text.charAt(0).toUpperCase() + text.slice(1);
@@ -239,6 +254,7 @@ async function loadCrawl(run) {
   const meta = crawlMeta(run) || {run};
   Object.assign(App, derive(data, meta));
   App.data = data;
+  App.dataStamp = crawlStamp(crawlMeta(run));
   if (window.ZeltoVerify) window.ZeltoVerify.loaded(run);
   const url = byId('url');
   if (url && !url.value && data.site) url.value = siteKey(data.site);
@@ -435,6 +451,7 @@ Object.assign(window, {
   anyCrawl: () => (App.lives || []).length > 0,
   loadSites,
   loadCrawl,
+  crawlCurrent,
   crawlMeta,
   drawAll,
   run,

@@ -299,7 +299,12 @@ async function endShown(record, ended) {
     meta = call('crawlMeta', run);
   }
   const blocked = !!meta && meta.state === 'blocked';
+  // A crawl that went on in the open crawl's folder (a resume, Continue
+  // Past the Limit) and ended behind another screen: every screen reads
+  // the open crawl, so its data is read again, the screen shown kept.
+  const reread = !here && !!run && App.run === run;
   if (!end.ok && !stopped && !blocked) {
+    if (reread) await call('loadCrawl', run);
     tellPet('failed', record, run, meta, end);
     auditAfter(end, run);
     call('drawAll');
@@ -357,6 +362,7 @@ async function endShown(record, ended) {
     if (sent) setTimeout(() => K.toast(sent.text, 8000, null, sent.tone), INDEXNOW_TOAST_MS);
     if (here && run) await call('loadCrawl', run);
   }
+  if (reread && App.run === run) await call('loadCrawl', run);
   const go = window.ZeltoShell && window.ZeltoShell.go;
   if (go && here && run && App.moves === moves) go('overview');
   call('drawAll');
@@ -544,7 +550,7 @@ function resumeCrawl(run, options) {
     fetched: Number(meta.urls) || 0,
     found: Math.max(1, Number(meta.urls) || 0),
     asked: Number(o.rps || stored.rps) || RATE_DEFAULT,
-    max: Number(stored.max) || 0,
+    max: resumedLimit(meta, o.changes, stored),
     sample: o.rest ? 0 : Number(stored.sample) || 0,
     sections: stored.sections || [],
     agent: o.agent || meta.agent || 'ZeltoBot'
@@ -562,6 +568,16 @@ function resumeCrawl(run, options) {
     if (go) go('overview');
   }
   return true;
+}
+
+// The URL limit a resumed crawl goes on with: the new one its changes give
+// (0, No Limit, too), else the crawl's own, else the one the start row kept
+// for the site, which may be another crawl's.
+function resumedLimit(meta, changes, stored) {
+  const has = (o, key) => !!o && Object.prototype.hasOwnProperty.call(o, key);
+  if (has(changes, 'max')) return Math.max(0, Number(changes.max) || 0);
+  if (has(meta.opts, 'max')) return Math.max(0, Number(meta.opts.max) || 0);
+  return Number(stored.max) || 0;
 }
 
 // Crawl the Rest: a sample crawl that ended goes on in the same run folder,
@@ -693,7 +709,9 @@ function forgetDeleted(run) {
 }
 
 // A native modal dialog: title, paragraphs (texts or nodes) and buttons
-// [{label, fn, primary, bad}]. Escape and the cancel button close it.
+// [{label, fn, primary, bad, first}]; the one marked `first` has the
+// keyboard as it opens (a question's safe answer). Escape and the cancel
+// button close it.
 function modal(title, body, buttons, onCancel) {
   const dialog = K.el('dialog', {class: 'kmodal', 'aria-label': title});
   const close = () => {
@@ -716,6 +734,7 @@ function modal(title, body, buttons, onCancel) {
                          class: ['btn', b.primary ? 'go' : '', b.bad ? 'stop' : ''],
                          disabled: !!b.disabled,
                          'data-choice': b.key || null,
+                         'data-kfirst': !!b.first,
                          on: {
                            click: () => {
                              if (!b.keepOpen) close();
@@ -727,6 +746,9 @@ function modal(title, body, buttons, onCancel) {
   ]);
   doc().body.appendChild(dialog);
   dialog.showModal();
+  // showModal gives the keyboard to the dialog's first button.
+  const first = dialog.querySelector('[data-kfirst]');
+  if (first) first.focus();
   return {dialog, close};
 }
 

@@ -388,8 +388,8 @@ function urlsOf(r) {
   if (!(r.max > 0)) return all;
   const q = r.kq || {};
   const pages = (q.pd || 0) + (q.pq || 0), others = (q.rd || 0) + (q.rq || 0);
-  if (pages + others > 0) return Math.min(pages, r.max) + others;
-  return Math.max(r.fetched || 0, Math.min(all, r.max));
+  const bounded = pages + others > 0 ? Math.min(pages, r.max) + others : Math.min(all, r.max);
+  return Math.max(r.fetched || 0, bounded);
 }
 
 // The record's progress numbers: active, fetched (the URLs fetched, as

@@ -149,7 +149,9 @@ function askStop(record) {
   const choices = stopChoices(r);
   const box = {close: () => {}};
   const keep = r.phase === 'Crawling' ? 'Keep crawling' : 'Keep going';
-  Object.assign(box, modal(tr(title), stopButtons(choices, box), [{label: keep, fn: () => {}}]));
+  // The question opens on its safe answer: Enter keeps the crawl going.
+  Object.assign(
+      box, modal(tr(title), stopButtons(choices, box), [{label: keep, first: true, fn: () => {}}]));
   shownStop = {r, title, choices, box};
   return box;
 }

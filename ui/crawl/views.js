@@ -126,9 +126,11 @@ function singular(n, one, many) { return Number(n) === 1 ? one : many; }
 
 // What was rendered in Chrome: of the pages the rendering step had to
 // render when the crawl knows them (its Crawl Steps count the same, and
-// those a Skip left are named), else of the HTML pages.
+// those a Skip left are named), else of the HTML pages. Nothing where it is
+// not known (an import: the export does not say).
 function renderingLine(data, pages, meta) {
   const r = data.rendering || {};
+  if (r.known === false) return '';
   if (!r.on) return 'JavaScript rendering off';
   const step = meta && meta.render && Number(meta.render.of) > 0 ? meta.render : null;
   const line = step ?
@@ -217,7 +219,7 @@ function summaryCard(data, meta, pages, ran) {
   const facts = [
     ['Crawl Type', K.crawlType(meta)],
     ['Status', K.el('span', {}, K.crawlTag(meta))],
-    ['Rendering', renderingLine(data, pages, meta)],
+    ['Rendering', renderingLine(data, pages, meta) || 'Not Known'],
   ];
   // The share of the sitemaps' URLs fetched, when the engine could tell it.
   const cover = (data.ledger || {}).sitemap_cover;

@@ -632,10 +632,19 @@ window.ZeltoLang = ZeltoLang;
 // A page in another language is shown once it is translated, so that no
 // screen is seen in English for a moment first: until then (at most
 // WAIT_MS, should the tables be slow) the page is drawn unseen
-// (`html[data-lang-wait]` in the page's style).
+// (`html[data-lang-wait]` in the page's style). A page shown because the
+// wait ran out says so (`html[data-lang-late]`): what it shows until its
+// tables are in may be English.
 const WAIT_ATTR = 'data-lang-wait';
+const LATE_ATTR = 'data-lang-late';
 const WAIT_MS = 3000;
 function shown() { window.document.documentElement.removeAttribute(WAIT_ATTR); }
+function shownLate() {
+  const root = window.document.documentElement;
+  if (!root.hasAttribute(WAIT_ATTR)) return;
+  root.setAttribute(LATE_ATTR, '');
+  shown();
+}
 
 function start() {
   const code = firstChoice();
@@ -648,7 +657,7 @@ function start() {
 const chosen = firstChoice();
 if (chosen !== 'en' && known(chosen)) {
   window.document.documentElement.setAttribute(WAIT_ATTR, '');
-  setTimeout(shown, WAIT_MS);
+  setTimeout(shownLate, WAIT_MS);
   early = {code: chosen, tables: fetchTables(chosen)};
   // A table that cannot be read is told when set() reads it.
   early.tables.catch(() => {});

@@ -353,7 +353,9 @@ async function openProperty(host) {
   // A crawl running live shows over every screen: the property shows in
   // its place.
   window.K.callGlobal('browseAway');
-  if (App.run !== pick.run || !App.data) await window.loadCrawl(pick.run);
+  // The open crawl is read again when it changed since it was read (it
+  // went on behind another screen).
+  if (!window.crawlCurrent(pick.run)) await window.loadCrawl(pick.run);
   if (!window.ZeltoShell) return;
   window.ZeltoShell.go('property');
   // The property's heading has the keyboard, not the menu or the switcher

@@ -525,7 +525,13 @@ function strip(model, answer) {
     crawls += day.crawls.length;
     left += day.plans.filter((p) => p.s.on !== false && !K.wontRun(p.s)).length;
   }
+  // Unread: being read, or the read failed (the line under the strip says
+  // why); either way the cells that count schedules have no figure.
   const reading = !answer;
+  const failed = reading && !!cache.error;
+  const unread = failed ? 'Read Failed' : 'Reading';
+  const unreadTip = failed ? `Scheduled crawls were not read: ${cache.error}` :
+                             'Reading the schedules on this computer';
   const disabled = list.filter((s) => s.on === false).length;
   const next = nextRun(answer);
   const stuck = list.find(K.wontRun);
@@ -533,18 +539,18 @@ function strip(model, answer) {
   return K.strip([
     {
       l: STRIP_LABEL[view.scope === 'this' ? 'this' : 'all'][list.length === 1 ? 0 : 1],
-      v: reading ? 'Reading' : list.length,
+      v: reading ? unread : list.length,
       sub: `${host ? shown(host) : 'All Properties'}${disabled ? ` · ${disabled} disabled` : ''}`,
       info: 'calSchedules',
-      title: reading ? 'Reading the schedules on this computer' : null,
+      title: reading ? unreadTip : null,
       go: reading ? null : 'cal-list-schedules',
     },
     {l: `Crawls in ${monthName}`, v: crawls, info: 'calCrawls', go: 'cal-list-crawls'},
     {
       l: `Scheduled Runs Left in ${monthName}`,
-      v: reading ? 'Reading' : left,
+      v: reading ? unread : left,
       info: 'calRunsLeft',
-      title: reading ? 'Reading the schedules on this computer' : null,
+      title: reading ? unreadTip : null,
       go: reading ? null : 'cal-list-runs',
     },
     stuck && !reading ?
@@ -557,11 +563,13 @@ function strip(model, answer) {
         } :
         {
           l: 'Next Run',
-          v: reading ? 'Reading' :
+          v: reading ? unread :
               next   ? K.dt(next.at) :
                        'None Enabled',
           sub: next ? [shown(next.s.host), ' · ', K.scheduleKind(next.s.kind)] : null,
-          title: !reading && !next ? 'No schedule is enabled' : null,
+          title: reading ? unreadTip :
+              !next      ? 'No schedule is enabled' :
+                           null,
           info: 'calNext',
         },
   ]);

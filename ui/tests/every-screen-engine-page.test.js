@@ -193,6 +193,41 @@ for (const name of ['demo', 'local']) {
       });
 }
 
+// What the tour shows of the demo crawl in words of its own: the Overview's
+// summary counts the XML sitemaps' URLs fetched, and Presentation Mode,
+// turned on by its keys, names the site by its address with its port,
+// never by its folder's name ("127.0.0.1_PORT").
+test(
+    'the demo crawl\'s Overview counts its sitemaps\' URLs and Presenting names it by its address',
+    {skip, timeout: 300000}, async () => {
+      const {run, port} = crawls.demo;
+      const {page, problems} = await suite.browser.page(
+          {answers: {}, jobs: {}, engine: true}, (p) => answerWith(p, suite.host));
+      try {
+        await page.waitForFunction(
+            () => window.App && window.App.loaded && window.App.sites.length);
+        await page.evaluate((r) => window.loadCrawl(r), run);
+        await page.waitForFunction(() => window.App.data && !window.App.loadError);
+        await showScreen(page, SCREENS.overview);
+        const cover = await page.evaluate(() => window.App.data.ledger.sitemap_cover);
+        assert.ok(cover && cover.listed > 0, 'the demo lists URLs in its XML sitemaps');
+        const summary = plain(await page.innerText('#studio [data-card="ov-sum"]'));
+        assert.ok(
+            summary.includes(`XML Sitemap URLs Fetched ${cover.fetched} / ${cover.listed}`),
+            summary);
+        await page.keyboard.press('Control+Shift+KeyP');
+        await page.waitForSelector('#presenting:not([hidden])');
+        const banner = plain(await page.textContent('#presenting'));
+        assert.match(
+            banner, new RegExp(`^Presenting: only 127\\.0\\.0\\.1:${port} is shown · `), banner);
+        await page.keyboard.press('Control+Shift+KeyP');
+        await page.waitForSelector('#presenting[hidden]', {state: 'attached'});
+        assert.deepEqual(problems, []);
+      } finally {
+        await page.close();
+      }
+    });
+
 // The location pages of the local businesses' site: a Dentist, an
 // AutoRepair, a Store, a Restaurant, a Hotel, a Plumber and a Dentist given
 // inside an @graph.

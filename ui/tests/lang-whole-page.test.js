@@ -96,7 +96,10 @@ test('a page loaded in German is seen only once translated', {skip}, async () =>
       const nav = document.getElementById('nav');
       const seen = !document.documentElement.hasAttribute('data-lang-wait') && !!document.body &&
           getComputedStyle(document.body).opacity !== '0';
-      window.__frames.push({seen, nav: nav ? nav.textContent : ''});
+      // Shown because its tables took longer than the page waits for them
+      // (a busy computer): such a frame may be English by design.
+      const late = document.documentElement.hasAttribute('data-lang-late');
+      window.__frames.push({seen, late, nav: nav ? nav.textContent : ''});
       if (!(window.App && window.App.loaded && document.body.hasAttribute('data-translated')) ||
           window.__frames.length < 5)
         requestAnimationFrame(look);
@@ -107,7 +110,7 @@ test('a page loaded in German is seen only once translated', {skip}, async () =>
   await page.waitForFunction(
       () => window.App && window.App.loaded && document.body.hasAttribute('data-translated'));
   const frames = await page.evaluate(() => window.__frames);
-  const english = frames.filter((f) => f.seen && /In Progress|Schedule/.test(f.nav));
+  const english = frames.filter((f) => f.seen && !f.late && /In Progress|Schedule/.test(f.nav));
   assert.deepEqual(english, [], 'a frame showed the sidebar in English');
   assert.ok(frames.some((f) => f.seen && /Laufend/.test(f.nav)), 'the page is seen in German');
   assert.deepEqual(problems, []);

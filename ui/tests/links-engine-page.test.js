@@ -14,6 +14,7 @@ const {openBrowser, CHROMIUM} = require('./support/browser');
 const {demoHost, answerWith, missing} = require('./support/engine-host');
 const {startShare} = require('./support/share-standin');
 const {answerQuestions, questionsAsked} = require('./support/questions');
+const {settled} = require('./support/settle');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
@@ -110,6 +111,10 @@ test('a link is made, listed, updated under its address and turned off', {skip},
   const asked = await questionsAsked(page);
   assert.equal(asked.length, 1);
   assert.equal(asked[0].cancelFirst, true, asked[0].text);
+  // What the answer set going has run its course (a turn-off sent and the
+  // list read again would have by now): the link stays.
+  await settled(page);
+  assert.doesNotMatch(await page.textContent('body'), /Link turned off/);
   assert.ok(await page.$('.lk-row'), 'Cancel keeps the link');
   // Turned off: confirmed, the toast, and the list empties.
   await answerQuestions(page, 'ok');

@@ -2,7 +2,8 @@
 // host: the import bar names the tool, says the numbers were not checked
 // against the live site, counts the rows kept and those left out
 // (duplicates and other sites' URLs, with their hosts), and names what the
-// export does not hold, and says that a cell held a NUL byte.
+// export does not hold, and says that a cell held a NUL byte; its head says
+// nothing of a rendering the export does not tell.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -88,6 +89,14 @@ test('the Overview of an import says what it holds of the export', {skip, timeou
   assert.match(
       said.missing,
       /^Not in the file, so unknown: .*user agent.*\. Checks that depend on them are marked Not run\.$/);
+  // Whether the other tool rendered the pages is not in the export: the head
+  // says nothing of rendering (it used to say "Rendered in Chrome: 0 / 2
+  // HTML pages"), the summary says it is not known.
+  const head = await page.textContent('#studio .ov .khead');
+  assert.match(head, /3 URLs/, head);
+  assert.doesNotMatch(head, /Rendered in Chrome|JavaScript rendering/, head);
+  const summary = await page.innerText('#studio [data-card="ov-sum"]');
+  assert.match(summary, /Rendering\s*Not Known/, summary);
   await shootSizes(
       page, 'overview-import',
       [['wide', {width: 1440, height: 900}], ['960', {width: 960, height: 900}]]);

@@ -211,7 +211,13 @@ test(
       const banner = await page.evaluate(
           () => document.querySelector('#studio .kbanner[data-status]')
                     .innerText.replace(/\s+/g, ' '));
-      assert.ok(banner.includes(`Its flags are an earlier audit's, of the ${read} URLs`), banner);
+      // Its whole sentence: the reason, the checks of every URL cut off, too.
+      assert.ok(
+          banner.includes(
+              `Its flags are an earlier audit's, of the ${read} URLs it had fetched then: ` +
+              `the checks of all its ${entry.urls} URLs did not end, so no check read the other ${
+                  entry.urls - read} URLs.`),
+          banner);
       assert.doesNotMatch(banner, /Results cover only the URLs fetched/);
       const diff = await page.evaluate(() => window.App.diff);
       assert.equal(diff.compared_with, whole);

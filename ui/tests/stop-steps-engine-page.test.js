@@ -3,8 +3,9 @@
 // each step until the test has read the question: opened while the pages
 // are fetched, it offers to move on to the XML Sitemaps; once the resources
 // are fetched, to skip them; once Chrome renders, to skip Rendering, under
-// the Rendering question. The keyboard stays on the choice it was on, and
-// the question goes when the crawl ends. It used to keep the choices of the
+// the Rendering question. Asked by the keyboard, it opens on Keep crawling,
+// so Enter keeps the crawl going. The keyboard stays on the choice it was
+// on, and the question goes when the crawl ends. It used to keep the choices of the
 // step it was opened in ("Skip the remaining resources" during Rendering).
 'use strict';
 const test = require('node:test');
@@ -12,6 +13,7 @@ const assert = require('node:assert/strict');
 const {WAIT_MS} = require('./support/browser');
 const {loopbackWindow, html, PNG} = require('./support/loopback-window');
 const {shootSizes, AT_960} = require('./support/shots');
+const {settled} = require('./support/settle');
 
 const PAGES = 3;
 const IMAGES = 4;
@@ -93,6 +95,21 @@ test(
       await page.evaluate((url) => window.startCrawl({url, rps: 20, render: 'all'}), site.url());
       await GATES.page.asked;
       await page.waitForFunction(() => window.App.live && window.App.live.phase === 'Crawling');
+      // Asked by the keyboard, the question opens on its safe answer: Enter
+      // keeps the crawl going (it used to move on to the XML Sitemaps).
+      await page.focus('#b-stop');
+      await page.keyboard.press('Enter');
+      await page.waitForSelector('dialog.kmodal[open] .kchoice');
+      assert.equal((await question(page)).focus, 'Keep crawling');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => !document.querySelector('dialog.kmodal[open]'));
+      await settled(page);
+      assert.deepEqual(
+          await page.evaluate(() => {
+            const r = window.App.live;
+            return {phase: r.phase, movedOn: r.movedOn, stopping: r.stopping, ended: r.ended};
+          }),
+          {phase: 'Crawling', movedOn: false, stopping: false, ended: false});
       await page.click('#b-stop');
       await page.focus('dialog.kmodal[open] .kchoice[data-choice="sitemaps"]');
       const steps = [

@@ -286,7 +286,16 @@ bool render_asked(sql::Db& db) {
   return !said.empty() && !said.starts_with("skipped: ");
 }
 
+// Whether the crawl is another crawler's export imported: whether it
+// rendered its pages is not in the file, so it is not known.
+bool imported(sql::Db& db) {
+  if (!db.has_table("settings")) return false;
+  auto row = db.query_one("SELECT value FROM settings WHERE key='mode'");
+  return row && !(*row)[0].is_null() && (*row)[0].as_text() == "import";
+}
+
 Json rendering(sql::Db& db) {
+  if (imported(db)) return Json{{"on", false}, {"known", false}, {"pages", 0}, {"tried", 0}};
   if (!db.has_table("rendered")) return Json{{"on", false}, {"pages", 0}, {"tried", 0}};
   auto row = db.query_one(
       "SELECT count(*), coalesce(sum(state = 'rendered'), 0), coalesce(sum(state IN "

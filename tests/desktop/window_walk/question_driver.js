@@ -37,7 +37,7 @@
     if (!item) throw new Error('the Crawl menu has no Delete This Crawl…');
     item.click();
     await Z.invoke('selftest_snapshot', { name: 'press-1', html: JSON.stringify({ key: 'Return', question: true }) });
-    await until(() => answers.length > 0, 'the question to be answered', 120);
+    await until(() => answers.length > 0, 'the question to be answered');
     report.answers = answers;
     report.run = window.App.run;
     report.toasts = [...document.querySelectorAll('.ktoast-t')].map((t) => t.textContent.trim());

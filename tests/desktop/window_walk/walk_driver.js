@@ -52,7 +52,7 @@
   'use strict';
   // The pet window has no part in this run.
   if (window.__ZELTO_PET_WINDOW) return;
-  const { Z, sleep, note, shot, $, until, openCrawl, overflowing, pressKey } = window.WalkKit;
+  const { Z, sleep, note, shot, $, until, seenWithin, openCrawl, overflowing, pressKey } = window.WalkKit;
 
   function figure(key) {
     const el = $(`#studio [data-figure="${key}"] b`);
@@ -354,7 +354,8 @@
   // Connections for the site: its Search Console property chosen in the
   // Google card, then what the next crawl reads.
   async function chooseProperty(address, tag, report) {
-    const site = window.K.siteKey(address.replace(/^https?:\/\//, '').replace(/\/$/, ''));
+    const shown = address.replace(/^https?:\/\//, '').replace(/\/$/, '');
+    const site = window.K.siteKey(shown);
     window.ZeltoConnections.open({ label: 'Back', host: site, focus: 'google' });
     await until(() => $('#c-gsc') && $('#c-gsc').options.length > 1, 'the Search Console properties');
     const select = $('#c-gsc');
@@ -363,7 +364,9 @@
     await until(() => /Saved for .*\. Read after its next crawl\./.test($('#cm').textContent) &&
         /The next crawl or recheck of .* reads Google Search Console/.test($('#cm').textContent),
         'the saved property');
-    report.connections = { chosen: select.options[1].value,
+    // Whom the choice is saved for, as the card names the site.
+    const saved = /Saved for (.*?)\. Read after its next crawl\./.exec($('#cm').textContent);
+    report.connections = { chosen: select.options[1].value, savedFor: saved[1], address: shown,
       line: [...document.querySelectorAll('#cm .cn-line')].map((p) => p.textContent)
           .find((t) => t.startsWith('The next crawl')) };
     $('#c-gsc').scrollIntoView({ block: 'center' });
@@ -404,11 +407,11 @@
     const watch = new MutationObserver(look);
     watch.observe(document.body, { subtree: true, childList: true, characterData: true });
     look();
-    await until(() => seen || ended(), 'the Data Sources step', 900);
+    await until(() => seen || ended(), 'the Data Sources step');
     if (seen) await shot(`data-sources-live-${tag}`);
     watch.disconnect();
     if (seen) report.live = seen;
-    await until(ended, 'the end of the crawl', 900);
+    await until(ended, 'the end of the crawl');
     report.steps = (window.App.lastJob && window.App.lastJob.lines || []).filter((l) => l.startsWith('STEP '));
   }
 
@@ -540,7 +543,7 @@
     const live = window.App.live;
     const measured = () => live.phase === 'Lighthouse' && live.lh && live.lh.done >= 2;
     const ended = () => !window.App.lives.includes(live);
-    await until(() => measured() || ended(), 'Lighthouse or the end of the crawl', 1800);
+    await until(() => measured() || ended(), 'Lighthouse or the end of the crawl');
     if (measured()) {
       await sleep(800);
       await shot(`lighthouse-live-${tag}`);
@@ -595,7 +598,7 @@
         (window.App.lastJob && window.App.lastJob !== before), 'the rest to start');
     await shot('rest-live');
     await until(() => !window.App.lives.length && window.App.lastJob &&
-        window.App.lastJob !== before, 'the rest to end', 240);
+        window.App.lastJob !== before, 'the rest to end');
     await until(() => window.App.section === 'overview' && $('#studio .ov') &&
         entry() && entry().kind === 'crawl', 'the Overview of the whole crawl');
     await sleep(300);
@@ -645,7 +648,7 @@
       search: $('#lf-q').value, focus: document.activeElement && document.activeElement.id };
     await shot('lost-live');
     await until(() => window.App.lastJob && !window.App.lives.length && window.App.data &&
-        window.App.section === 'overview' && $('#studio .ov'), 'the Overview', 600);
+        window.App.section === 'overview' && $('#studio .ov'), 'the Overview');
     const job = window.App.lastJob;
     report.overview = { run: window.App.run, job_run: job.run, ok: job.ok,
       pages: window.App.data.pages.length,
@@ -759,7 +762,7 @@
     report.subdomains = { before: $('#sw-subs').textContent };
     $('#sw-subs .swfind').click();
     await until(() => $('#sw-subs .swsubhead') || /failed/.test($('#sw-subs').textContent),
-        'the subdomain lookup', 120);
+        'the subdomain lookup');
     report.subdomains.box = $('#sw-subs').textContent;
     report.subdomains.rows = [...document.querySelectorAll('#sw-subs .swsub')]
         .map((b) => [b.dataset.sub, b.querySelector('.swsubs').textContent]);
@@ -852,7 +855,7 @@
     let drawn = 0;
     const seen = new MutationObserver(() => drawn++);
     seen.observe($('#tree .tbody'), { childList: true });
-    await until(() => drawn >= 3, 'the switcher drawn again three times', 120);
+    await until(() => drawn >= 3, 'the switcher drawn again three times');
     seen.disconnect();
     keys.rowAfter = onProperty();
     keys.focusAfter = focusAt();
@@ -872,10 +875,9 @@
     keys.onLive = Boolean(document.activeElement && document.activeElement.closest('#tree .tlive'));
     await pressKey('Return', 'Enter');
     // What the keys led to is reported; the tour goes on on the live screen.
-    try {
-      await until(liveOnScreen, 'the live screen again', 20);
+    if (await seenWithin(liveOnScreen, 20)) {
       keys.back = { live: true, browse: window.App.browse };
-    } catch (e) {
+    } else {
       keys.back = { live: false, browse: window.App.browse, focus: focusAt() };
       window.focusLive(window.App.liveRecord, true);
       await until(liveOnScreen, 'the live screen shown again');
@@ -953,7 +955,7 @@
     const discovery = () => ($('#vl-grow') ? $('#vl-grow').textContent.slice(0, 600) : 'none');
     try {
       await until(() => (row() && row().querySelector('[data-gchoose]')) || ended(),
-          'the calendar trap', 240);
+          'the calendar trap');
     } catch (e) {
       throw new Error(`${e.message}; the Discovery box says: ${discovery()}`);
     }
@@ -986,7 +988,7 @@
     row().scrollIntoView({ block: 'center' });
     await look('trap-live');
     // The URL Breakdown above it counts the trap's URLs in their bucket.
-    await until(() => $('#vl-acct .var'), 'the URL Breakdown', 120);
+    await until(() => $('#vl-acct .var'), 'the URL Breakdown');
     report.trap.breakdown = [...document.querySelectorAll('#vl-acct .var > b:first-of-type')]
         .map((b) => b.textContent);
     $('#vl-acct').scrollIntoView({ block: 'start' });
@@ -1000,10 +1002,10 @@
     await look('trap-choice');
     dialog.querySelector('.btn.go').click();
     await until(() => (live.changes || []).some((c) => c.do === 'exclude') ||
-        !window.App.lives.includes(live), 'the exclusion to reach the crawl', 120);
+        !window.App.lives.includes(live), 'the exclusion to reach the crawl');
     report.trap.change = (live.changes || []).find((c) => c.do === 'exclude') || null;
     report.trap.run = live.run;
-    await until(ended, 'the trap crawl to end', 240);
+    await until(ended, 'the trap crawl to end');
   }
 
   // The window in German, as a person who chose it sees it: a category

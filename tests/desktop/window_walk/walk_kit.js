@@ -11,12 +11,44 @@
   const shot = (name) => Z.invoke('selftest_screenshot', { name });
   const $ = (sel) => document.querySelector(sel);
 
-  async function until(test, what, seconds = 60) {
+  // Waits until `test()` holds, looked at again every 50 ms of the page's
+  // own clock. No time ends the wait: a busy computer makes a walk slower,
+  // never failed. The walk's own limit (walk_test.cc) ends one that waits
+  // for good, and the note a minute on says what it waited for.
+  function until(test, what) {
+    return new Promise((resolve, reject) => {
+      const stop = () => {
+        clearInterval(poll);
+        clearTimeout(late);
+      };
+      const look = () => {
+        let held;
+        try {
+          held = test();
+        } catch (e) {
+          stop();
+          reject(e);
+          return;
+        }
+        if (held) {
+          stop();
+          resolve();
+        }
+      };
+      const poll = setInterval(look, 50);
+      const late = setTimeout(() => note('still waiting for ' + what), 60000);
+      look();
+    });
+  }
+
+  // Whether `test()` holds within `seconds`: a look whose answer the walk
+  // only reports (what a key led to), never a wait it goes on from.
+  async function seenWithin(test, seconds) {
     for (let i = 0; i < seconds * 20; i++) {
-      if (test()) return;
+      if (test()) return true;
       await sleep(50);
     }
-    throw new Error('timed out waiting for ' + what);
+    return false;
   }
 
   // Opens a crawl and waits for its data. Another crawl's end may open its
@@ -136,6 +168,6 @@
     }
   }
 
-  window.WalkKit = { Z, sleep, note, shot, $, until, openCrawl, windowEdge, overflowing, pressKey,
+  window.WalkKit = { Z, sleep, note, shot, $, until, seenWithin, openCrawl, windowEdge, overflowing, pressKey,
     runWalk };
 })();

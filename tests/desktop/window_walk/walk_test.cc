@@ -742,6 +742,11 @@ TEST(WindowWalk, DataSourcesAndTheSearchConsolePropertyWideAndNarrow) {
               std::string::npos);
     EXPECT_TRUE(sources["dfsOff"].get<bool>());
     EXPECT_EQ(report["connections"]["chosen"], "sc-domain:127.0.0.1") << report.dump();
+    // Saved for the site by its address with its port, never its folder's
+    // name ("127.0.0.1_PORT").
+    EXPECT_EQ(report["connections"]["savedFor"], report["connections"]["address"]) << report.dump();
+    EXPECT_NE(report["connections"]["savedFor"].get<std::string>().find(':'), std::string::npos)
+        << report.dump();
     EXPECT_NE(report["connections"]["line"].get<std::string>().find(
                   "reads Google Search Console sc-domain:127.0.0.1"),
               std::string::npos)

@@ -111,9 +111,9 @@
         const host = $('#wz-host');
         host.value = start;
         host.dispatchEvent(new Event('input', { bubbles: true }));
-        await until(() => $('.wzfacts'), 'the pre-crawl analysis', 120);
+        await until(() => $('.wzfacts'), 'the pre-crawl analysis');
       }
-      await until(() => !$('#wz-main').disabled, `the ${step} step's main button`, 120);
+      await until(() => !$('#wz-main').disabled, `the ${step} step's main button`);
       report.steps.push(step);
       await look(`wizard-${step}`);
       await pressOn($('#wz-main'), 'Return', 'Enter');
@@ -126,7 +126,7 @@
   // The live crawl, paused and stopped by keys; its Overview once stopped.
   async function liveByKeys(look, report) {
     await until(() => window.App.live && window.App.live.run && window.App.live.rows.length >= 2,
-        'two URLs fetched', 120);
+        'two URLs fetched');
     const live = window.App.live;
     await look('live');
     const pauseLabel = $('#b-pause').textContent;
@@ -135,7 +135,7 @@
     await look('paused');
     await pressOn($('#b-stop'), 'Return', 'Enter');
     const choice = () => $('dialog [data-choice="stop"]');
-    // The question puts the keyboard on its first choice as it opens; the
+    // The question puts the keyboard on Keep crawling as it opens; the
     // walk moves it to "Stop and run the checks" only after that.
     await until(() => choice() && choice().closest('dialog').contains(document.activeElement),
         'the stop question with the keyboard');
@@ -147,10 +147,10 @@
     document.addEventListener('keydown', reached, true);
     await pressOn(choice(), 'Return', 'Enter');
     document.removeEventListener('keydown', reached, true);
-    await until(() => !window.App.lives.includes(live), 'the stopped crawl to end', 240);
+    await until(() => !window.App.lives.includes(live), 'the stopped crawl to end');
     await until(() => $('#endbanner') ||
         (window.App.run === live.run && window.App.section === 'overview' && $('#studio .ov')),
-        'the end of the stopped crawl', 120);
+        'the end of the stopped crawl');
     report.stopped = live.run;
     await look('stopped');
   }
