@@ -1,165 +1,32 @@
-// A crawl that goes on in its own folder and ends behind Home, in Debian's
+// Continue Past the Limit of a crawl that ends behind Home, in Debian's
 // Chromium over the real engine host and a loopback site of 40 pages that
-// holds one page's answer until the test has read the screens:
-// - Continue Past the Limit (4 HTML pages, then No Limit), from the
-//   Overview's button and its dialog: while it runs, the live screen, Home
-//   and the status bar count the URLs fetched of those fetched and queued
-//   (never past 100 %, the URLs left beside the queue, no URL limit named);
-//   once it ended behind Home, Home, the Overview, All URLs and the
-//   property screen chosen again show the figures the engine holds.
-// - A crawl stopped, then resumed from its Overview, that ends behind Home:
-//   the same.
-// They used to keep the figures read before the crawl went on, and to count
-// the continuation against the old limit ("21 / 7 URLs (300%)", "URL limit
-// 4", "0 URLs left to fetch").
+// holds one page's answer until the test has read the screens: a crawl
+// stopped at its limit of 4 HTML pages goes on with No Limit, from the
+// Overview's button and its dialog. While it runs, the live screen, Home
+// and the status bar count the URLs fetched of those fetched and queued
+// (never past 100 %, URLs left beside the queue, no URL limit named); once
+// it ended behind Home, Home, the Overview, All URLs and the property
+// screen chosen again show the figures the engine holds. They used to count
+// the continuation against the old limit ("35 / 7 URLs (500%)", "URL limit
+// 4", "0 URLs left to fetch") and keep the figures read before it went on.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const {WAIT_MS} = require('./support/browser');
-const {loopbackWindow, endedOnOverview, html, PNG} = require('./support/loopback-window');
 const {settled} = require('./support/settle');
 const {shootSizes, AT_960} = require('./support/shots');
+const B = require('./support/behind-home');
 
-const PAGES = 40;
-const IMAGES = 3;
-
-// The answers held now, by path: each settles `asked` when the site is
-// asked for it and answers once released.
-const holds = new Map();
-function hold(path) {
-  const g = {};
-  g.asked = new Promise((resolve) => {
-    g.came = resolve;
-  });
-  g.sent = new Promise((resolve) => {
-    g.release = resolve;
-  });
-  holds.set(path, g);
-  return g;
-}
-
-function route(req, res) {
-  const url = req.url.split('?')[0];
-  const answer = (status, type, body) => {
-    res.writeHead(status, {'Content-Type': type});
-    res.end(body);
-  };
-  const page = 'text/html; charset=utf-8';
-  const send = () => {
-    if (url === '/') {
-      const links = Array.from({length: PAGES}, (_, i) => `<a href="/p${i + 1}">Page ${i + 1}</a>`);
-      const images =
-          Array.from({length: IMAGES}, (_, i) => `<img src="/i${i + 1}.png" alt="Image ${i + 1}">`);
-      return answer(200, page, html('Home', links.join(' ') + images.join('')));
-    }
-    if (/^\/p\d+$/.test(url)) return answer(200, page, html(`Page ${url}`, '<a href="/">Home</a>'));
-    if (/^\/i\d+\.png$/.test(url)) return answer(200, 'image/png', PNG);
-    return answer(404, page, html('Not found', ''));
-  };
-  const held = holds.get(url);
-  if (!held) return send();
-  holds.delete(url);
-  held.came();
-  return held.sent.then(send);
-}
-
-const site = loopbackWindow(test, 'continued-behind-home', route);
-
-const plain = (t) => String(t || '').replace(/\s+/g, ' ').trim();
-const num = (t) => Number(String(t).replace(/[^\d]/g, ''));
-
-// Every percentage a text gives.
-const percents = (text) => [...plain(text).matchAll(/(\d+)%/g)].map((m) => Number(m[1]));
-
-// What the running crawl's screens say of its figures, with the record's
-// own counts.
-function liveFigures(page) {
-  return page.evaluate(() => {
-    const r = window.App.live || window.App.lives[0];
-    const text = (sel) => (document.querySelector(sel) || {}).textContent || '';
-    return {
-      fetched: r.fetched,
-      queued: r.queued,
-      counted: !!r.counted,
-      nums: window.liveNums(r),
-      figures: text('#studio [data-live="figures"]'),
-      left: text('#studio [data-live="left"]'),
-      status: text('#st-text'),
-      home: text('#studio .hmlive .hmnum'),
-    };
-  });
-}
-
-// The figures the engine holds of crawl `run`, and those its screens draw
-// from the open crawl.
-function shownFigures(page, run) {
-  return page.evaluate((r) => {
-    const meta = window.crawlMeta(r);
-    return {
-      engine: {urls: meta.urls, html200: meta.html200, findings: meta.findings},
-      open: window.App.run,
-      pages: window.App.data ? window.App.data.pages.length : null,
-      html200: window.App.data ?
-          window.App.data.pages.filter((p) => p.status === 200 && /html/.test(p.content_type))
-              .length :
-          null,
-    };
-  }, run);
-}
-
-// The screens of crawl `run` once it ended behind Home: Home's row of the
-// property, then the property chosen again, its Overview and All URLs.
-async function assertShown(page, run, name) {
-  await settled(page);
-  const seen = await shownFigures(page, run);
-  assert.equal(seen.open, run, name);
-  assert.equal(seen.pages, seen.engine.urls, `${name}: the open crawl's URLs`);
-  assert.equal(seen.html200, seen.engine.html200, `${name}: its HTML pages`);
-  const home = plain(await page.innerText('#studio'));
-  assert.match(home, new RegExp(`\\b${seen.engine.urls} URLs\\b`), `${name}: Home ${home}`);
-
-  await page.evaluate(() => window.ZeltoSites.openProperty(window.App.sites[0].host));
-  await settled(page);
-  assert.equal(await page.evaluate(() => window.App.section), 'property', name);
-  const again = await shownFigures(page, run);
-  assert.equal(again.pages, seen.engine.urls, `${name}: the property chosen again`);
-
-  await page.evaluate(() => window.ZeltoShell.go('overview'));
-  await settled(page);
-  const tile = await page.textContent('#studio [data-figure="html200"] b');
-  assert.equal(num(tile), seen.engine.html200, `${name}: the Overview's HTML pages`);
-  await page.evaluate(() => window.ZeltoShell.go('urls'));
-  await settled(page);
-  const count = plain(await page.evaluate(() => document.body.innerText));
-  assert.match(count, new RegExp(`\\b${seen.engine.urls} URLs\\b`), `${name}: All URLs`);
-}
-
-// A crawl of the site from the window to its end on its Overview.
-async function crawlToOverview(page, options) {
-  await page.evaluate(
-      (o) => window.startCrawl(o), Object.assign({url: site.url(), rps: 50}, options));
-  await page.waitForFunction(
-      () => window.App.live && window.App.live.run, null, {timeout: WAIT_MS});
-  const run = await page.evaluate(() => window.App.live.run);
-  await endedOnOverview(page, run);
-  return run;
-}
-
-// Resolves once the crawl shown has ended and its end was read.
-async function endedBehind(page) {
-  await page.waitForFunction(
-      () => window.App.lastJob && !window.App.lives.length, null, {timeout: WAIT_MS});
-  await settled(page);
-}
+const site = B.behindHome(test, 'continued-behind-home');
 
 test(
     'Continue Past the Limit counts to 100 % and, ended behind Home, leaves no old figure',
     {skip: site.skip, timeout: 290000}, async () => {
       const {page, problems} = await site.open();
-      const run = await crawlToOverview(page, {max: 4});
+      const run = await B.crawlToOverview(page, site, {max: 4});
       assert.equal(await page.evaluate((r) => window.crawlMeta(r).state, run), 'limit');
 
-      const held = hold('/p30');
+      const held = B.hold('/p30');
       await page.click('#studio button:has-text("Continue Past the Limit…")');
       await page.waitForSelector('.kdlg #ro-go');
       await page.click('.kdlg [data-rolimit=""]');
@@ -170,57 +37,28 @@ test(
               window.App.live.fetched > 12,
           null, {timeout: WAIT_MS});
       await settled(page);
-      const live = await liveFigures(page);
+      const live = await B.liveFigures(page);
       assert.ok(live.nums.of >= live.fetched, JSON.stringify(live));
-      for (const p of percents(live.figures))
+      for (const p of B.percents(live.figures))
         assert.ok(p <= 100, `the live screen: ${live.figures}`);
       assert.ok(live.queued > 0, JSON.stringify(live));
-      assert.ok(num(live.left) > 0, `URLs left beside ${live.queued} queued: ${live.left}`);
+      assert.ok(B.num(live.left) > 0, `URLs left beside ${live.queued} queued: ${live.left}`);
       assert.doesNotMatch(live.status, /URL limit/, live.status);
-      for (const p of percents(live.status)) assert.ok(p <= 100, `the status bar: ${live.status}`);
+      for (const p of B.percents(live.status))
+        assert.ok(p <= 100, `the status bar: ${live.status}`);
       await shootSizes(page, 'continued-live', AT_960);
 
       await page.evaluate(() => window.ZeltoShell.go('home'));
       await settled(page);
-      const home = await liveFigures(page);
+      const home = await B.liveFigures(page);
       assert.ok(home.home, 'Home shows the crawl in progress');
-      for (const p of percents(home.home)) assert.ok(p <= 100, `Home: ${home.home}`);
+      for (const p of B.percents(home.home)) assert.ok(p <= 100, `Home: ${home.home}`);
       await shootSizes(page, 'continued-home', AT_960);
 
       held.release();
-      await endedBehind(page);
+      await B.endedBehind(page);
       assert.equal(await page.evaluate(() => window.App.section), 'home');
-      await assertShown(page, run, 'continued past the limit');
-      assert.deepEqual(problems, []);
-      await page.close();
-    });
-
-test(
-    'a crawl stopped and resumed that ends behind Home leaves no old figure',
-    {skip: site.skip, timeout: 290000}, async () => {
-      const {page, problems} = await site.open();
-      const first = hold('/p20');
-      await page.evaluate((url) => window.startCrawl({url, rps: 50}), site.url());
-      await first.asked;
-      await page.waitForFunction(() => window.App.live && window.App.live.run);
-      const run = await page.evaluate(() => window.App.live.run);
-      await page.click('#b-stop');
-      await page.click('dialog.kmodal[open] .kchoice[data-choice="stop"]');
-      first.release();
-      await endedOnOverview(page, run);
-      assert.ok(
-          await page.evaluate((r) => window.K.resumable(window.crawlMeta(r)), run),
-          'the stopped crawl can be resumed');
-
-      const second = hold('/p35');
-      await page.evaluate((r) => window.resumeCrawl(r, {focus: true}), run);
-      await second.asked;
-      await page.evaluate(() => window.ZeltoShell.go('home'));
-      await settled(page);
-      second.release();
-      await endedBehind(page);
-      assert.equal(await page.evaluate(() => window.App.section), 'home');
-      await assertShown(page, run, 'resumed');
+      await B.assertShown(page, run, 'continued past the limit');
       assert.deepEqual(problems, []);
       await page.close();
     });

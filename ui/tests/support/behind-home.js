@@ -1,0 +1,156 @@
+// The window over a loopback site of 40 pages and 3 images that holds the
+// answer of a page the test names until it lets it go (`hold(path)`), for
+// the tests of a crawl that goes on in its own folder and ends behind Home:
+// the screens' figures while it runs, and those every screen shows once it
+// ended.
+'use strict';
+const assert = require('node:assert/strict');
+const {WAIT_MS} = require('./browser');
+const {loopbackWindow, endedOnOverview, html, PNG} = require('./loopback-window');
+const {settled} = require('./settle');
+
+const PAGES = 40;
+const IMAGES = 3;
+
+// The answers held now, by path: each settles `asked` when the site is
+// asked for it and answers once released.
+const holds = new Map();
+function hold(path) {
+  const g = {};
+  g.asked = new Promise((resolve) => {
+    g.came = resolve;
+  });
+  g.sent = new Promise((resolve) => {
+    g.release = resolve;
+  });
+  holds.set(path, g);
+  return g;
+}
+
+function route(req, res) {
+  const url = req.url.split('?')[0];
+  const answer = (status, type, body) => {
+    res.writeHead(status, {'Content-Type': type});
+    res.end(body);
+  };
+  const page = 'text/html; charset=utf-8';
+  const send = () => {
+    if (url === '/') {
+      const links = Array.from({length: PAGES}, (_, i) => `<a href="/p${i + 1}">Page ${i + 1}</a>`);
+      const images =
+          Array.from({length: IMAGES}, (_, i) => `<img src="/i${i + 1}.png" alt="Image ${i + 1}">`);
+      return answer(200, page, html('Home', links.join(' ') + images.join('')));
+    }
+    if (/^\/p\d+$/.test(url)) return answer(200, page, html(`Page ${url}`, '<a href="/">Home</a>'));
+    if (/^\/i\d+\.png$/.test(url)) return answer(200, 'image/png', PNG);
+    return answer(404, page, html('Not found', ''));
+  };
+  const held = holds.get(url);
+  if (!held) return send();
+  holds.delete(url);
+  held.came();
+  return held.sent.then(send);
+}
+
+const plain = (t) => String(t || '').replace(/\s+/g, ' ').trim();
+const num = (t) => Number(String(t).replace(/[^\d]/g, ''));
+
+// Every percentage a text gives.
+const percents = (text) => [...plain(text).matchAll(/(\d+)%/g)].map((m) => Number(m[1]));
+
+// What the running crawl's screens say of its figures, with the record's
+// own counts.
+function liveFigures(page) {
+  return page.evaluate(() => {
+    const r = window.App.live || window.App.lives[0];
+    const text = (sel) => (document.querySelector(sel) || {}).textContent || '';
+    return {
+      fetched: r.fetched,
+      queued: r.queued,
+      counted: !!r.counted,
+      nums: window.liveNums(r),
+      figures: text('#studio [data-live="figures"]'),
+      left: text('#studio [data-live="left"]'),
+      status: text('#st-text'),
+      home: text('#studio .hmlive .hmnum'),
+    };
+  });
+}
+
+// The figures the engine holds of crawl `run`, and those its screens draw
+// from the open crawl.
+function shownFigures(page, run) {
+  return page.evaluate((r) => {
+    const meta = window.crawlMeta(r);
+    return {
+      engine: {urls: meta.urls, html200: meta.html200, findings: meta.findings},
+      open: window.App.run,
+      pages: window.App.data ? window.App.data.pages.length : null,
+      html200: window.App.data ?
+          window.App.data.pages.filter((p) => p.status === 200 && /html/.test(p.content_type))
+              .length :
+          null,
+    };
+  }, run);
+}
+
+// The screens of crawl `run` once it ended behind Home: Home's row of the
+// property, then the property chosen again, its Overview and All URLs.
+async function assertShown(page, run, name) {
+  await page.waitForFunction(() => window.App.data, null, {timeout: WAIT_MS});
+  await settled(page);
+  const seen = await shownFigures(page, run);
+  assert.equal(seen.open, run, name);
+  assert.equal(seen.pages, seen.engine.urls, `${name}: the open crawl's URLs`);
+  assert.equal(seen.html200, seen.engine.html200, `${name}: its HTML pages`);
+  const home = plain(await page.innerText('#studio'));
+  assert.match(home, new RegExp(`\\b${seen.engine.urls} URLs\\b`), `${name}: Home ${home}`);
+
+  await page.evaluate(() => window.ZeltoSites.openProperty(window.App.sites[0].host));
+  await settled(page);
+  assert.equal(await page.evaluate(() => window.App.section), 'property', name);
+  const again = await shownFigures(page, run);
+  assert.equal(again.pages, seen.engine.urls, `${name}: the property chosen again`);
+
+  await page.evaluate(() => window.ZeltoShell.go('overview'));
+  await settled(page);
+  const tile = await page.textContent('#studio [data-figure="html200"] b');
+  assert.equal(num(tile), seen.engine.html200, `${name}: the Overview's HTML pages`);
+  await page.evaluate(() => window.ZeltoShell.go('urls'));
+  await settled(page);
+  const count = plain(await page.evaluate(() => document.body.innerText));
+  assert.match(count, new RegExp(`\\b${seen.engine.urls} URLs\\b`), `${name}: All URLs`);
+}
+
+// A crawl of the site from the window to its end on its Overview.
+async function crawlToOverview(page, site, options) {
+  await page.evaluate(
+      (o) => window.startCrawl(o), Object.assign({url: site.url(), rps: 50}, options));
+  await page.waitForFunction(
+      () => window.App.live && window.App.live.run, null, {timeout: WAIT_MS});
+  const run = await page.evaluate(() => window.App.live.run);
+  await endedOnOverview(page, run);
+  return run;
+}
+
+// Resolves once the crawl shown has ended and its end was read.
+async function endedBehind(page) {
+  await page.waitForFunction(
+      () => window.App.lastJob && !window.App.lives.length, null, {timeout: WAIT_MS});
+  await settled(page);
+}
+
+// Registers the site, the browser and the page server around a file's
+// tests: loopbackWindow's record.
+const behindHome = (test, name) => loopbackWindow(test, name, route);
+
+module.exports = {
+  behindHome,
+  hold,
+  num,
+  percents,
+  liveFigures,
+  assertShown,
+  crawlToOverview,
+  endedBehind
+};
