@@ -106,9 +106,20 @@ test('a page loaded in German is seen only once translated', {skip}, async () =>
     };
     requestAnimationFrame(look);
   });
-  await page.reload();
+  // The German table is held until the page has drawn its sidebar in
+  // English, so that there are frames to be seen before it is translated.
+  let drawnEnglish = null;
+  await page.route('**/i18n/lang/de.json', async (route) => {
+    await drawnEnglish;
+    await route.continue();
+  });
+  drawnEnglish = page.reload().then(
+      () => page.waitForFunction(
+          () => (window.__frames || []).some((f) => /In Progress|Schedule/.test(f.nav))));
+  await drawnEnglish;
   await page.waitForFunction(
       () => window.App && window.App.loaded && document.body.hasAttribute('data-translated'));
+  await page.unroute('**/i18n/lang/de.json');
   const frames = await page.evaluate(() => window.__frames);
   const english = frames.filter((f) => f.seen && !f.late && /In Progress|Schedule/.test(f.nav));
   assert.deepEqual(english, [], 'a frame showed the sidebar in English');
