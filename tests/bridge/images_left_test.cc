@@ -85,7 +85,9 @@ TEST(ImagesLeft, AreTheURLsLeftOfACrawlStoppedAmongThem) {
   EXPECT_EQ(entry["limit_pages"]["left"], 0) << "every page was fetched: " << entry.dump();
   const long long left = entry["left"].get<long long>();
   EXPECT_GE(left, IMAGES - static_cast<long long>(asked)) << entry.dump();
-  EXPECT_LE(left, IMAGES) << entry.dump();
+  // Only resources are left: as many as its steps count queued (the images,
+  // and the /favicon.ico the crawl asks for on its own).
+  EXPECT_EQ(left, entry["steps"]["rq"].get<long long>()) << entry.dump();
 }
 
 }  // namespace
