@@ -227,7 +227,9 @@ async function run(kind, title, start) {
             'Close'));
   }
   if (end.ok && kind === 'import') await openImported(end.result || {}, parts, seconds);
-  if (end.ok && (kind === 'recheck' || kind === 'refetch')) {
+  // A job that wrote into the open crawl's checks or pages (the checks
+  // again, a re-fetch, an AI review): the crawl is read again.
+  if (end.ok && (kind === 'recheck' || kind === 'refetch' || kind === 'aireview')) {
     if (kind === 'refetch' && window.ZeltoInspector) window.ZeltoInspector.clearPages();
     await loadSites();
     if (App.run === App.busyRun || kind === 'refetch') window.loadCrawl(App.run);

@@ -212,8 +212,9 @@ test(
         const cover = await page.evaluate(() => window.App.data.ledger.sitemap_cover);
         assert.ok(cover && cover.listed > 0, 'the demo lists URLs in its XML sitemaps');
         const summary = plain(await page.innerText('#studio [data-card="ov-sum"]'));
-        assert.ok(
-            summary.includes(`XML Sitemap URLs Fetched ${cover.fetched} / ${cover.listed}`),
+        assert.match(
+            summary,
+            new RegExp(`XML Sitemap URLs Fetched (i )?${cover.fetched} / ${cover.listed} `),
             summary);
         await page.keyboard.press('Control+Shift+KeyP');
         await page.waitForSelector('#presenting:not([hidden])');
