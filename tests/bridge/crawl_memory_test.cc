@@ -5,6 +5,7 @@
 // whatever the crawls run here took).
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <tuple>
 
@@ -167,6 +168,68 @@ TEST(CrawlMemory, TheLatestCrawlsOfEachKindGiveTheNeed) {
     EXPECT_EQ(need["measured"], (Json{{"off", c.off}, {"on", c.on}}));
     EXPECT_EQ(need["off"], c.off > 0 ? with_margin(c.off) : FIXED_OFF);
     EXPECT_EQ(need["on"], c.on > 0 ? with_margin(c.on) : FIXED_ON);
+  }
+}
+
+}  // namespace
+}  // namespace zelto::testing
+
+namespace zelto::testing {
+namespace {
+
+// The All flags workbook made inside a memory limit of the host's control
+// groups (a tree planted in the test's folder, as the memory check's tests
+// plant it): where the limit leaves too little it is refused in words and
+// nothing is written; where it leaves room it is made. Inside a 400 MB
+// group the workbook was ended by the system after a few seconds, with
+// nothing said.
+TEST(WorkbookRoom, TheWorkbookIsRefusedInWordsWhereTheMemoryLimitLeavesTooLittle) {
+  testkit::FixtureServer server;
+  server.answer("/", testkit::Answer::html("<title>Home</title><a href='/a'>a</a>"));
+  server.answer("/a", testkit::Answer::html("<title>Home</title><a href='/'>home</a>"));
+  Engine engine;
+  Answer crawled = engine.run({"crawl", server.url("/"), "--rps=100"});
+  ASSERT_EQ(crawled.status, 0) << crawled.err;
+  const std::string run = Json::parse(crawled.out.substr(crawled.out.rfind("RESULT ") + 7))["run"];
+  const struct {
+    const char* name;
+    const char* current;  // what the 400 MB group uses
+    bool made;
+  } cases[] = {
+      {"a group with 10 MB left", "408944640\n", false},
+      {"a group with 300 MB left", "104857600\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path tree = engine.root() / "system" / c.name;
+    const std::pair<const char*, std::string> files[] = {
+        {"proc/meminfo", "MemTotal: 16000000 kB\nMemAvailable: 8000000 kB\n"},
+        {"proc/self/cgroup", "0::/app.scope\n"},
+        {"cgroup/app.scope/memory.max", "419430400\n"},
+        {"cgroup/app.scope/memory.current", c.current}};
+    for (const auto& [file, text] : files) {
+      fs::create_directories((tree / file).parent_path());
+      std::ofstream(tree / file, std::ios::binary) << text;
+    }
+    engine.env()["ZELTO_PROC_ROOT"] = (tree / "proc").string();
+    engine.env()["ZELTO_CGROUP_ROOT"] = (tree / "cgroup").string();
+    const fs::path out = engine.root() / "made" / c.name;
+    fs::create_directories(out);
+    Answer a = engine.run({"xlsx", "make", run}, Json{{"to", out.string()}}.dump());
+    const bool written = !fs::is_empty(out);
+    EXPECT_EQ(written, c.made) << a.out << a.err;
+    if (c.made) {
+      EXPECT_EQ(a.status, 0) << a.err;
+    } else {
+      EXPECT_NE(a.status, 0);
+      EXPECT_NE(a.err.find("The All flags workbook of this crawl (2 HTML pages and "),
+                std::string::npos)
+          << a.err;
+      EXPECT_NE(a.err.find(" of memory to write, and this computer has 10 MB free; close other "
+                           "programs, then make the workbook again."),
+                std::string::npos)
+          << a.err;
+    }
   }
 }
 

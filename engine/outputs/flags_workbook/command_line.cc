@@ -4,9 +4,11 @@
 // ({"file", "html_pages", "site"}); each on one line.
 #include <cstdio>
 
+#include "core/errors.h"
 #include "core/options.h"
 #include "flags_workbook.h"
 #include "folders/runs/made_files.h"
+#include "room.h"
 
 namespace zelto::xlsx {
 
@@ -23,6 +25,9 @@ int run(int argc, char** argv) {
   // The caps are read first, so a bad value stops before any work.
   (void)html_cap();
   (void)cap();
+  const std::string refused =
+      room_refusal(o.get("run"), o.flag("html") ? "HTML Pages" : "All flags");
+  if (!refused.empty()) throw Error(refused);
   Json result, noted;
   if (o.flag("drive")) {
     result = send_drive(o.get("run"));

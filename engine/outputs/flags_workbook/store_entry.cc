@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/errors.h"
 #include "flags_workbook.h"
+#include "room.h"
 
 namespace zelto::xlsx {
 
@@ -13,6 +15,7 @@ namespace {
 
 Json store(const std::string& action, const std::string& run, const std::string& out,
            const std::string& email) {
+  if (std::string refused = room_refusal(run); !refused.empty()) throw Error(refused);
   if (action == "make") {
     Json r = build(run, {.out = out});
     r.erase("links");
