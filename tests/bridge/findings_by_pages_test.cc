@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "client_doors.h"
 #include "core/sqlite.h"
 #include "engine_process.h"
 #include "fixture_server.h"
@@ -184,6 +185,17 @@ TEST_F(FindingsByPages, AHubThatTimedOutMakesNoOrphansOfThePagesItLinkedWhenLast
   for (const char* id : ORPHAN_CHECKS) EXPECT_FALSE(check_ids(d["new"]).count(id)) << d.dump();
   const auto [status, said] = gate(timed_out, whole);
   for (const char* id : ORPHAN_CHECKS) EXPECT_FALSE(has(said, std::string("new    ") + id)) << said;
+  // MCP's diagnosis names the page the crawl could not read.
+  const Json diagnosis = mcp_tool(engine, "diagnose_crawl", {{"crawl_id", timed_out}});
+  EXPECT_EQ(diagnosis.value("verdict", ""), "problems") << diagnosis.dump();
+  bool named = false;
+  for (const Json& p : diagnosis.value("problems", Json::array()))
+    named = named || (p.value("kind", "") == "pages_not_read" &&
+                      p.value("what", "") ==
+                          "1 HTML page could not be read (its fetch failed or "
+                          "timed out): " +
+                              site.url(HUB));
+  EXPECT_TRUE(named) << diagnosis.dump();
 }
 
 TEST_F(FindingsByPages, AHubNoCrawlEverReadLeavesTheOrphanChecksUnjudgedSayingWhichPage) {

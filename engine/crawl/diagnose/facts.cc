@@ -193,6 +193,7 @@ Json diagnose(const std::string& run, std::int64_t sample) {
   add_cut_short_problem(f);
   add_gave_up_problem(f);
   add_failed_source_problems(f);
+  add_unread_pages_problem(f);
   add_scope_problem_and_verdict(f);
   db.close();
   return std::move(f.out);

@@ -70,6 +70,8 @@ void add_gave_up_problem(Facts& facts);
 // DataForSEO, ...): one "source_failed" a source, with its sentence and
 // the checks it left not checkable.
 void add_failed_source_problems(Facts& facts);
+// HTML pages whose fetch failed or timed out: no check read them.
+void add_unread_pages_problem(Facts& facts);
 void add_scope_problem_and_verdict(Facts& facts);
 
 }  // namespace zelto::diagnose
