@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <unordered_set>
 
 namespace zelto::checks {
 
 namespace {
 
+// The most attributes of a tag whose names are compared one by one.
+constexpr std::size_t kWalkedNames = 16;
 // Elements whose content the tokenizer reads as text up to their end tag.
 constexpr std::array<std::string_view, 8> kRawText = {"script", "style",  "title",   "textarea",
                                                       "xmp",    "iframe", "noembed", "noframes"};
@@ -218,8 +221,22 @@ class Tokenizer {
     return Token{Token::comment, "", {}};
   }
 
+  // Whether the tag already holds an attribute of this name: a walk of its
+  // few, or, once it holds more, a look-up in the set of its names, so that
+  // a page of tags of hundreds of names costs what its bytes cost.
+  bool on_tag(const Attrs& attrs, const std::string& name) {
+    if (attrs.size() < kWalkedNames) {
+      return std::any_of(attrs.begin(), attrs.end(),
+                         [&](const auto& a) { return a.first == name; });
+    }
+    for (std::size_t k = tag_names_.size(); k < attrs.size(); ++k)
+      tag_names_.insert(attrs[k].first);
+    return tag_names_.contains(name);
+  }
+
   Token tag(std::size_t i, bool end) {
     Token t;
+    tag_names_.clear();
     t.kind = end ? Token::end : Token::start;
     while (i < s_.size() && !is_space(s_[i]) && s_[i] != '/' && s_[i] != '>') {
       t.name += lower(s_[i]);
@@ -264,9 +281,7 @@ class Tokenizer {
           i = k;
         }
       }
-      bool seen = std::any_of(t.attrs.begin(), t.attrs.end(),
-                              [&](const auto& a) { return a.first == name; });
-      if (!seen && !end) t.attrs.emplace_back(std::move(name), std::move(value));
+      if (!end && !on_tag(t.attrs, name)) t.attrs.emplace_back(std::move(name), std::move(value));
     }
     // A tag cut off by the end of the text is dropped, as browsers do.
     pos_ = s_.size();
@@ -276,6 +291,7 @@ class Tokenizer {
   std::string_view s_;
   std::size_t pos_ = 0;
   std::string raw_end_;
+  std::unordered_set<std::string> tag_names_;  // the names of the tag read, once it holds many
 };
 
 enum class Mode {

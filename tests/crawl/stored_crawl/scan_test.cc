@@ -185,6 +185,23 @@ TEST(Scan, RecordFields) {
   EXPECT_TRUE(scan_html("").events.empty());
 }
 
+// The first of each name wins on a tag of any size, as in browsers: a tag
+// of a few names and one of hundreds (each repeated, in another case).
+TEST(Scan, TheFirstOfANameWinsOnATagOfAnySize) {
+  for (int names : {1, 15, 16, 17, 127, 256}) {
+    std::string tag = "<meta";
+    for (int i = 0; i < names; ++i) tag += " n" + std::to_string(i) + "=first";
+    for (int i = names - 1; i >= 0; --i) tag += " N" + std::to_string(i) + "=second";
+    const Scan s = scan_html(tag + " content=last><title>t</title>");
+    ASSERT_FALSE(s.events.empty()) << names;
+    const ScanEvent& e = s.events.front();
+    EXPECT_EQ(e.attrs.size(), static_cast<std::size_t>(names) + 1) << names;
+    for (int i = 0; i < names; ++i)
+      EXPECT_EQ(e.attr("n" + std::to_string(i)), "first") << names << " names, n" << i;
+    EXPECT_EQ(e.attr("content"), "last") << names;
+  }
+}
+
 // The parse5 helper's answer for the pages, or why there is none.
 struct Parse5Run {
   int status = -1;
