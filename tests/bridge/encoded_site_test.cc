@@ -5,7 +5,8 @@
 // gives every link a rel that would hide its entry's address. The crawl
 // reads the pages as browsers show them: indexable, canonical to nothing,
 // the hidden link not followed, the encoded entry not listed, and the
-// feed's entry listed as written.
+// feed's entry listed as written. The window's source search reads each
+// stored page in the encoding the crawler read it in.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -135,6 +136,50 @@ TEST(EncodedSite, MarkupBrowsersShowAsTextTellsTheCrawlNothing) {
       db.scalar("SELECT count(*) FROM sitemap_entries WHERE url=?", {server.url("/second-link")})
           .as_int(),
       0);
+}
+
+// What the source search extracts from each page of a crawl, as the window
+// asks for it.
+Json extracted(Engine& engine, const std::string& run, const Json& spec) {
+  Answer a = engine.run({"source-search", run, "--spec", spec.dump()});
+  EXPECT_EQ(a.status, 0) << a.err;
+  Json by_url = Json::object();
+  if (a.status != 0) return by_url;
+  const Json found = Json::parse(a.out);
+  for (const Json& hit : found["hits"]) by_url[hit["url"].get<std::string>()] = hit["values"];
+  return by_url;
+}
+
+TEST(EncodedSite, TheSourceSearchReadsAPageInTheEncodingTheCrawlerRead) {
+  testkit::FixtureServer server;
+  server.answer("/", testkit::Answer::html("<html><head><title>Tea house</title></head><body>"
+                                           "<a href='/utf7'>a</a> <a href='/cyrillic'>b</a>"
+                                           "</body></html>"));
+  server.answer("/utf7", typed("<html><head><meta charset=utf-7><title>Shown</title></head>"
+                               "<body><h1>Shown</h1>" +
+                                   utf7("<a href=/hidden>hidden</a>") +
+                                   "<a href=/shown>shown</a></body></html>",
+                               "text/html"));
+  // "Чай" in windows-1251, named by the Content-Type alone.
+  server.answer(
+      "/cyrillic",
+      typed("<html><head><title>Tea</title></head><body><h1>\xD7\xE0\xE9</h1></body></html>",
+            "text/html; charset=windows-1251"));
+  Engine engine;
+  Answer a = engine.run({"crawl", server.url("/"), "--rps=100"});
+  ASSERT_EQ(a.status, 0) << a.err << a.out;
+  const std::string run =
+      Json::parse(a.out.substr(a.out.rfind("RESULT ") + 7))["run"].get<std::string>();
+
+  const Json links = extracted(
+      engine, run,
+      {{"mode", "extract"}, {"kind", "xpath"}, {"expr", "//a"}, {"out", "attr"}, {"attr", "href"}});
+  EXPECT_EQ(links.value(server.url("/utf7"), Json()), Json::array({"/shown"}))
+      << "a link read from UTF-7";
+  const Json headings =
+      extracted(engine, run, {{"mode", "extract"}, {"kind", "css"}, {"expr", "h1"}});
+  EXPECT_EQ(headings.value(server.url("/cyrillic"), Json()), Json::array({"\u0427\u0430\u0439"}));
+  EXPECT_EQ(headings.value(server.url("/utf7"), Json()), Json::array({"Shown"}));
 }
 
 }  // namespace

@@ -110,7 +110,10 @@ class Matcher {
   ~Matcher();
   Matcher(const Matcher&) = delete;
   Matcher& operator=(const Matcher&) = delete;
-  PageHit run(std::string_view html, std::size_t keep = kValuesKept) const;
+  // content_type: the page's Content-Type, which names its encoding before
+  // its markup does.
+  PageHit run(std::string_view html, std::size_t keep = kValuesKept,
+              std::string_view content_type = {}) const;
 
  private:
   struct Impl;

@@ -17,6 +17,7 @@ namespace zelto::crawltools {
 // One stored HTML page of a run: its URL and body hash.
 struct StoredPage {
   std::string url, hash;
+  std::string content_type;  // the response's Content-Type, as the server sent it
 };
 // The HTML pages with status 200 whose body was stored, in crawl order.
 // Throws zelto::Error when the run has no crawl database.

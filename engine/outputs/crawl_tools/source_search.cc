@@ -3,9 +3,9 @@
 // Pages read: the HTML responses with status 200 whose body reads back from
 // the body store. Contains and does-not-contain search the raw markup, as
 // text or as a regular expression (PCRE2 through the core's Regex);
-// extraction parses each page with libxml2's HTML parser (no network) and
-// runs XPath 1.0, a CSS selector turned into XPath, or a regular
-// expression.
+// extraction parses each page as the crawler does (in the encoding it
+// chose from the page's Content-Type and markup, no network) and runs XPath 1.0, a CSS selector
+// turned into XPath, or a regular expression.
 //
 // The user's expression runs over pages of outside sites, so each page has
 // its limits: the regular expression's match limit, and an operation limit
@@ -33,9 +33,11 @@
 #include <thread>
 
 #include "core/errors.h"
+#include "core/json.h"
 #include "core/regex.h"
 #include "core/sqlite.h"
-#include "core/tag_attributes.h"
+#include "core/text.h"
+#include "crawl/crawler/crawler.h"
 #include "crawl_tools.h"
 #include "folders/bodies/bodies.h"
 #include "search_pages.h"
@@ -45,8 +47,16 @@ namespace zelto::crawltools {
 namespace {
 
 constexpr const char* kPages =
-    "SELECT url, body_hash FROM responses WHERE status = 200 AND lower(coalesce(content_type, "
-    "'')) LIKE 'text/html%' AND coalesce(body_hash, '') <> '' ORDER BY rowid";
+    "SELECT url, body_hash, coalesce(content_type, '') FROM responses WHERE status = 200 AND "
+    "lower(coalesce(content_type, '')) LIKE 'text/html%' AND coalesce(body_hash, '') <> '' "
+    "ORDER BY rowid";
+// The same with the headers the server sent, whose Content-Type names the
+// page's encoding (the responses keep its media type alone).
+constexpr const char* kPagesWithHeaders =
+    "SELECT r.url, r.body_hash, coalesce(r.content_type, ''), h.headers FROM responses r "
+    "LEFT JOIN headers h ON h.url = r.url WHERE r.status = 200 AND "
+    "lower(coalesce(r.content_type, '')) LIKE 'text/html%' AND coalesce(r.body_hash, '') <> '' "
+    "ORDER BY r.rowid";
 
 constexpr std::size_t kValueChars = 2000;
 
@@ -116,6 +126,26 @@ std::string number_text(double v) {
 
 // libxml2 keeps its error handlers per thread; every thread that parses
 // silences its own.
+// The Content-Type header of a stored headers record (a JSON array of
+// [name, value] pairs, as the crawl wrote it); media_type when it holds none
+// or cannot be read.
+std::string sent_content_type(std::string_view record, std::string media_type) {
+  Json pairs;
+  try {
+    pairs = loads(record);
+  } catch (const Error&) {
+    return media_type;
+  }
+  if (!pairs.is_array()) return media_type;
+  for (const Json& p : pairs) {
+    if (p.is_array() && p.size() >= 2 && p[0].is_string() && p[1].is_string() &&
+        ascii_lower(p[0].get<std::string>()) == "content-type") {
+      return p[1].get<std::string>();
+    }
+  }
+  return media_type;
+}
+
 void silence_libxml() {
   xmlSetGenericErrorFunc(nullptr, quiet);
   xmlSetStructuredErrorFunc(nullptr, reinterpret_cast<xmlStructuredErrorFunc>(quiet_structured));
@@ -134,9 +164,13 @@ std::vector<StoredPage> stored_pages(const fs::path& run_dir) {
                 "\" on this computer to search; open a stored crawl.");
   }
   sql::Db db = bodies::ro(run_dir.string());
+  const bool headers = db.has_table("headers");
   std::vector<StoredPage> out;
-  db.each(kPages, {}, [&](const sql::Row& row) {
-    out.push_back({row[0].as_text(), row[1].as_text()});
+  db.each(headers ? kPagesWithHeaders : kPages, {}, [&](const sql::Row& row) {
+    std::string content_type = row[2].as_text();
+    if (headers && !row[3].is_null())
+      content_type = sent_content_type(row[3].as_text(), content_type);
+    out.push_back({row[0].as_text(), row[1].as_text(), std::move(content_type)});
     return true;
   });
   return out;
@@ -279,16 +313,23 @@ std::optional<std::string> value_of(const Spec& spec, xmlDocPtr doc, xmlNodePtr 
   return collapse(xml_text(xmlNodeGetContent(node)));
 }
 
+// The page's tree as the crawler read it: in the encoding it chose from the
+// page's Content-Type and markup (a label browsers do not know, such as
+// UTF-7, names none), with crowded tags cut down; nullopt when no tree
+// comes out.
+std::optional<crawl::Doc> page_tree(std::string_view html, std::string_view content_type) {
+  try {
+    return crawl::parse_html(html, crawl::html_encoding(html, content_type));
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+}
+
 PageHit extract_xpath(const Spec& spec, xmlXPathCompExprPtr expr, std::string_view html,
-                      std::size_t keep) {
-  // A tag of more attributes than a page needs is cut down first: libxml2
-  // reads a tag's attributes in time quadratic in their number.
-  const std::optional<std::string> bounded = bounded_attributes(html, Markup::html);
-  if (bounded) html = *bounded;
-  htmlDocPtr doc = htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, nullptr,
-                                  HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
-                                      HTML_PARSE_NONET | HTML_PARSE_COMPACT);
-  if (!doc) return PageHit{.failed = true};
+                      std::string_view content_type, std::size_t keep) {
+  const std::optional<crawl::Doc> tree = page_tree(html, content_type);
+  if (!tree) return PageHit{.failed = true};
+  xmlDocPtr doc = tree->raw();
   xmlXPathContextPtr ctx = xmlXPathNewContext(doc);
   // Relative expressions (a CSS selector's translation) start at the document.
   ctx->node = reinterpret_cast<xmlNodePtr>(doc);
@@ -330,17 +371,16 @@ PageHit extract_xpath(const Spec& spec, xmlXPathCompExprPtr expr, std::string_vi
   }
   if (res) xmlXPathFreeObject(res);
   xmlXPathFreeContext(ctx);
-  xmlFreeDoc(doc);
   return hit;
 }
 
 }  // namespace
 
-PageHit Matcher::run(std::string_view html, std::size_t keep) const {
+PageHit Matcher::run(std::string_view html, std::size_t keep, std::string_view content_type) const {
   const Spec& spec = impl_->spec;
   if (spec.mode != "extract") return search_text(spec, impl_->rx, html);
   if (impl_->rx) return extract_regex(spec, *impl_->rx, html, keep);
-  return extract_xpath(spec, impl_->xpath, html, keep);
+  return extract_xpath(spec, impl_->xpath, html, content_type, keep);
 }
 
 // Every page's result, in page order, searched on `threads` threads, each
@@ -367,7 +407,7 @@ std::vector<std::pair<std::string, PageHit>> search_pages(const fs::path& run_di
         std::optional<std::string> body = reader.get(pages[i].hash);
         if (!body) continue;
         read[i] = 1;
-        hits[i] = m.run(*body);
+        hits[i] = m.run(*body, kValuesKept, pages[i].content_type);
       }
     } catch (...) {
       std::lock_guard<std::mutex> hold(error_lock);
