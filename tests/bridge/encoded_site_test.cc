@@ -14,26 +14,12 @@
 #include "core/sqlite.h"
 #include "engine_process.h"
 #include "fixture_server.h"
+#include "utf7_markup.h"
 
 namespace zelto::testing {
 namespace {
 
 using Json = nlohmann::json;
-
-// "<" and ">" as UTF-7 spells them.
-std::string utf7(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '<') {
-      out += "+ADw-";
-    } else if (c == '>') {
-      out += "+AD4-";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 testkit::Answer typed(std::string body, std::string content_type) {
   testkit::Answer a = testkit::Answer::html(std::move(body));
@@ -72,7 +58,7 @@ TEST(EncodedSite, MarkupBrowsersShowAsTextTellsTheCrawlNothing) {
   std::string home = "<html><head><title>Tea house</title></head><body>";
   for (const EncodedPage& p : kPages) home += std::string("<a href='") + p.path + "'>page</a> ";
   server.answer("/", testkit::Answer::html(home + "</body></html>"));
-  const std::string hidden = utf7(
+  const std::string hidden = testkit::utf7_markup(
       "<meta name=robots content=noindex><link rel=canonical href=http://other.test/>"
       "<a href=/hidden>hidden</a>");
   for (const EncodedPage& p : kPages) {
@@ -89,9 +75,10 @@ TEST(EncodedSite, MarkupBrowsersShowAsTextTellsTheCrawlNothing) {
                                      "text/plain"));
   server.answer("/utf7.xml",
                 typed("<?xml version=\"1.0\" encoding=\"UTF-7\"?>" +
-                          utf7("<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">"
-                               "<url><loc>" +
-                               origin + "/from-map</loc></url></urlset>"),
+                          testkit::utf7_markup(
+                              "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">"
+                              "<url><loc>" +
+                              origin + "/from-map</loc></url></urlset>"),
                       "application/xml"));
   server.answer("/feed.xml", typed(defaulted_feed(origin), "application/atom+xml"));
 
@@ -157,7 +144,7 @@ TEST(EncodedSite, TheSourceSearchReadsAPageInTheEncodingTheCrawlerRead) {
                                            "</body></html>"));
   server.answer("/utf7", typed("<html><head><meta charset=utf-7><title>Shown</title></head>"
                                "<body><h1>Shown</h1>" +
-                                   utf7("<a href=/hidden>hidden</a>") +
+                                   testkit::utf7_markup("<a href=/hidden>hidden</a>") +
                                    "<a href=/shown>shown</a></body></html>",
                                "text/html"));
   // "Чай" in windows-1251, named by the Content-Type alone.

@@ -30,6 +30,7 @@
 #include "crawl/stored_crawl/scan.h"
 #include "sources/dataimport/dataimport.h"
 #include "sources/feed/feed.h"
+#include "utf7_markup.h"
 
 namespace {
 
@@ -41,21 +42,6 @@ std::string names(int count, const std::string& value = "", int from = 0) {
   std::string out;
   out.reserve(static_cast<std::size_t>(count) * 10);
   for (int i = from; i < from + count; ++i) out += " d" + std::to_string(i) + value;
-  return out;
-}
-
-std::string utf7(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == '<') {
-      out += "+ADw-";
-    } else if (c == '>') {
-      out += "+AD4-";
-    } else {
-      out += c;
-    }
-  }
   return out;
 }
 
@@ -84,7 +70,8 @@ std::string page(const std::string& div) {
 
 std::string utf7_page(bool hostile) {
   return "<html><head><meta charset=utf-7><title>Tea</title></head><body>" +
-         utf7(tag("div", hostile) + "<a href=/next>next</a></div>") + "</body></html>";
+         zelto::testkit::utf7_markup(tag("div", hostile) + "<a href=/next>next</a></div>") +
+         "</body></html>";
 }
 
 std::string urlset(const std::string& entries) {
@@ -93,7 +80,8 @@ std::string urlset(const std::string& entries) {
 
 std::string utf7_sitemap(bool hostile) {
   return "<?xml version=\"1.0\" encoding=\"UTF-7\"?>" +
-         utf7(urlset(tag("url", hostile, "=\"1\"") + "<loc>http://a.test/</loc></url>"));
+         zelto::testkit::utf7_markup(
+             urlset(tag("url", hostile, "=\"1\"") + "<loc>http://a.test/</loc></url>"));
 }
 
 // A document type of kDefaults defaults for `element` (hostile) or for an

@@ -11,24 +11,10 @@
 #include "crawl/crawler/html/extract.h"
 #include "crawl/crawler/sitemaps/sitemap_sax.h"
 #include "largest_xml_block.h"
+#include "utf7_markup.h"
 
 namespace zelto::crawl {
 namespace {
-
-// "<" and ">" as UTF-7 spells them.
-std::string utf7(std::string text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '<') {
-      out += "+ADw-";
-    } else if (c == '>') {
-      out += "+AD4-";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 std::vector<std::string> targets(const PageRecord& page) {
   std::vector<std::string> out;
@@ -37,7 +23,7 @@ std::vector<std::string> targets(const PageRecord& page) {
 }
 
 TEST(EncodedMarkup, APageInAnEncodingBrowsersDoNotKnowHidesNothing) {
-  const std::string hidden = utf7(
+  const std::string hidden = testkit::utf7_markup(
       "<meta name=robots content=noindex><link rel=canonical href=http://other.test/>"
       "<a href=/hidden>hidden</a>");
   const struct {
@@ -63,7 +49,7 @@ TEST(EncodedMarkup, APageInAnEncodingBrowsersDoNotKnowHidesNothing) {
 
 TEST(EncodedMarkup, ASitemapInUtf7ListsNothingEncoded) {
   const std::string map = "<?xml version=\"1.0\" encoding=\"UTF-7\"?>" +
-                          utf7(
+                          testkit::utf7_markup(
                               "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">"
                               "<url><loc>http://site.test/hidden</loc></url></urlset>");
   Sitemap s;
