@@ -3,8 +3,9 @@
 // checks give their first progress line: its findings are the first
 // audit's, of the few URLs it had fetched then. Over the real engine host,
 // the report's cover, the All flags workbook's first row (read back with
-// openpyxl), the MCP server (through the official SDK client) and
-// the window's Overview say whose flags they are, and the comparison with
+// openpyxl), the MCP server (through the official SDK client), the
+// terminal command's tickets and the window's Overview say whose flags
+// they are, and the comparison with
 // the site's whole crawl resolves nothing on a page no audit of this crawl
 // read (the whole crawl flags a page without a title the first audit never
 // came to).
@@ -16,13 +17,14 @@ const http = require('node:http');
 const path = require('node:path');
 const {spawn, spawnSync} = require('node:child_process');
 const {openBrowser, CHROMIUM} = require('./support/browser');
-const {ROOT, BRIDGE, engineFolders, runEngine, nextSecond} = require('./support/engine-run');
+const {ROOT, BUILD, BRIDGE, engineFolders, runEngine, nextSecond} = require('./support/engine-run');
 const {hostFor, answerWith, missing} = require('./support/engine-host');
 const {within, processGroups} = require('./support/killed-jobs');
 const {settled} = require('./support/settle');
 const {shoot} = require('./support/shots');
 
 const CALL_TOOL = path.join(ROOT, 'tests', 'front', 'mcp', 'node', 'call_tool.mjs');
+const ZELTO = path.join(BUILD, 'bin', 'zelto');
 // Debian's Python, with its python3-openpyxl.
 const PYTHON = '/usr/bin/python3';
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
@@ -193,6 +195,20 @@ test(
       const summary = await callTool('crawl_summary', {crawl_id: run});
       assert.ok(String(summary.figures_note).includes(flagsSay), JSON.stringify(summary));
       assert.ok(String(summary.stopped_early).includes(flagsSay), JSON.stringify(summary));
+
+      // The terminal command's tickets say they cover the URLs the earlier
+      // audit read, not all the crawl holds.
+      const tickets = spawnSync(
+          ZELTO, ['tickets', run],
+          {env: Object.assign({}, folders.env, {COLUMNS: '400'}), encoding: 'utf8'});
+      assert.equal(tickets.status, 0, tickets.stderr);
+      const said = tickets.stdout.replace(/\s+/g, ' ');
+      assert.ok(
+          said.includes(`This crawl did not end: ${flagsSay}: the checks of all its ${
+              entry.urls} URLs did not end, so no check read the other ${
+              entry.urls - read} URLs; its tickets cover those ${read} URLs.`),
+          said);
+      assert.doesNotMatch(said, /its tickets cover what it holds/);
 
       // The window: the Overview says whose flags they are, and resolves
       // nothing the first audit never read.

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "core/errors.h"
+#include "core/numbers.h"
 #include "folders/check_library/check_library.h"
 #include "folders/runs/made_files.h"
 #include "listing.h"
@@ -316,6 +317,14 @@ Selection select(const std::string& what, const Args& a) {
 
 namespace {
 
+// The URLs the earlier audit of a crawl read, whose findings it holds:
+// "38 URLs".
+std::string audited_urls(const Json& crawl) {
+  const Json audit = crawl.value("audit", Json::object());
+  const long long n = audit.is_object() ? audit.value("urls", 0LL) : 0LL;
+  return format_thousands(n) + (n == 1 ? " URL" : " URLs");
+}
+
 // Under the tickets of a crawl whose ticket step never ended: why it has
 // none, where "0 tickets" would read as nothing to fix; under those of a
 // crawl that does not stand for its site, what they cover.
@@ -328,6 +337,9 @@ void say_unbuilt(const Json& crawl, std::ostream& to) {
   if (!crawl.value("tickets", Json(nullptr)).is_null()) {
     if (watched)
       to << "This crawl " << why << "; its tickets cover those pages.\n";
+    else if (const std::string audit = runs::earlier_audit_words(crawl); !audit.empty())
+      to << "This crawl " << terminal_safe(why) << ": " << terminal_safe(audit)
+         << "; its tickets cover those " << audited_urls(crawl) << ".\n";
     else if (!why.empty())
       to << "This crawl " << terminal_safe(why) << "; its tickets cover what it holds.\n";
     // A step that gave up on part of its work: what the tickets lack.
