@@ -287,6 +287,22 @@ function tixCol() {
   };
 }
 
+// What a flags mark sets against what: both counts over the checks both
+// crawls judged, and the flags set apart because they stand on pages one
+// crawl did not read (neither counted).
+function flagsTip(d, before) {
+  const was = Number(d.was_flags) || 0;
+  const date = K.crawlDate(before);
+  const apart = (d.set_apart || []).reduce((n, row) => n + (Number(row[2]) || 0), 0);
+  if (!apart) {
+    return `${K.count(was, 'flag')} in the crawl of ${date}, ${
+        K.n(d.flags)} now, over the checks both crawls judged`;
+  }
+  return `${K.count(was, 'flag')} in the crawl of ${date}, ${
+      K.n(d.flags)} now, over the checks both crawls judged; ${
+      K.n(apart)} more set apart, standing on pages one crawl did not read`;
+}
+
 // A crawl's flags, marked with their change against the crawl it is
 // compared with as the engine's comparison counts them (K.crawlDiff: the
 // flags of the checks both crawls judged, on the pages both reached), drawn
@@ -298,10 +314,7 @@ function flagsCell(c, list) {
       K.diffSlot(
           c.run, before.run, `${c.findings}|${before.findings}`,
           (d) => {
-            const m = chg(
-                d.flags, d.was_flags, 'down',
-                `${K.count(Number(d.was_flags) || 0, 'flag')} in the crawl of ${
-                    K.crawlDate(before)}, ${K.n(d.flags)} now, over the checks both crawls judged`);
+            const m = chg(d.flags, d.was_flags, 'down', flagsTip(d, before));
             return m ? K.el('span', {class: ['pchg', m.cls], title: m.tip || null}, m.text) : null;
           }) :
       null;

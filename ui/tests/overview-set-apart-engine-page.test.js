@@ -4,8 +4,9 @@
 // description. The second's Overview lists the duplicate pair New, and its
 // changes card says how many flags were neither new nor resolved because
 // one crawl could not read a page they stand on, and a check flagging
-// that page and the same other pages as before shows no change; before,
-// the card said nothing of them and the check's pill read "+1".
+// that page and the same other pages as before shows no change, and
+// Historical Data's mark says how many it set apart; before, neither said
+// anything of them and the check's pill read "+1".
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -161,6 +162,30 @@ test(
       assert.ok(shown.length > 0, `none of ${same.join(', ')} is listed`);
       for (const id of shown) assert.equal(pills[id], 'Same', id);
       await shootSizes(page, 'set-apart', AT_960, '#studio');
+
+      // Historical Data: the mark's tip says how many flags it set apart
+      // and why, besides the two counts it sets against each other.
+      const apartAll = (diff.set_apart || []).reduce((n, row) => n + Number(row[2]), 0);
+      await page.evaluate(async (r) => {
+        await window.loadCrawl(r);
+        window.ZeltoShell.go('history');
+      }, run);
+      await page.waitForFunction((r) => {
+        const box = document.querySelector(`[data-pick="${r}"]`);
+        return box && box.closest('tr').querySelector('.pchg');
+      }, run);
+      const tip = await page.$eval(
+          `[data-pick="${run}"]`, (box) => box.closest('tr').querySelector('.pchg').title);
+      assert.match(
+          tip,
+          new RegExp(`^${diff.was_flags} flags in the crawl of .+, ${
+              diff.flags} now, over the checks both crawls judged; ${
+              apartAll} more set apart, standing on pages one crawl did not read$`),
+          tip);
+      await page.evaluate(async (r) => {
+        await window.loadCrawl(r);
+        window.ZeltoShell.go('overview');
+      }, run);
 
       // In German, whole, its counts kept.
       await page.evaluate(() => localStorage.setItem('zelto-lang', 'de'));
