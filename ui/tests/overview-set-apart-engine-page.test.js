@@ -91,6 +91,15 @@ test.after(async () => {
   if (folders) folders.done();
 });
 
+// Opens `run` in the window at `section`, the sites read afresh.
+function openCrawl(page, run, section) {
+  return page.evaluate(async ([r, where]) => {
+    await window.loadSites();
+    await window.loadCrawl(r);
+    window.ZeltoShell.go(where);
+  }, [run, section]);
+}
+
 function runSql(run, sql) {
   const db = path.join(folders.env.ZELTO_RUNS, run, 'crawl.sqlite');
   const done = spawnSync(SQLITE, [db, sql]);
@@ -121,11 +130,7 @@ test(
       const {page, problems} =
           await browser.page({answers: {}, jobs: {}, engine: true}, (pg) => answerWith(pg, host));
       await page.waitForFunction(() => window.App && window.App.loaded);
-      await page.evaluate(async (r) => {
-        await window.loadSites();
-        await window.loadCrawl(r);
-        window.ZeltoShell.go('overview');
-      }, run);
+      await openCrawl(page, run, 'overview');
       await page.waitForSelector('#studio [data-card="ov-chg"] .ovrow[data-check="DU-007"]');
       await settled(page);
       const diff = await page.evaluate(() => window.App.diff);
@@ -166,10 +171,7 @@ test(
       // Historical Data: the mark's tip says how many flags it set apart
       // and why, besides the two counts it sets against each other.
       const apartAll = (diff.set_apart || []).reduce((n, row) => n + Number(row[2]), 0);
-      await page.evaluate(async (r) => {
-        await window.loadCrawl(r);
-        window.ZeltoShell.go('history');
-      }, run);
+      await openCrawl(page, run, 'history');
       await page.waitForFunction((r) => {
         const box = document.querySelector(`[data-pick="${r}"]`);
         return box && box.closest('tr').querySelector('.pchg');
@@ -182,21 +184,14 @@ test(
               diff.flags} now, over the checks both crawls judged; ${
               apartAll} more set apart, standing on pages one crawl did not read$`),
           tip);
-      await page.evaluate(async (r) => {
-        await window.loadCrawl(r);
-        window.ZeltoShell.go('overview');
-      }, run);
+      await openCrawl(page, run, 'overview');
 
       // In German, whole, its counts kept.
       await page.evaluate(() => localStorage.setItem('zelto-lang', 'de'));
       await page.reload();
       await page.waitForFunction(
           () => window.App && window.App.loaded && document.body.hasAttribute('data-translated'));
-      await page.evaluate(async (r) => {
-        await window.loadSites();
-        await window.loadCrawl(r);
-        window.ZeltoShell.go('overview');
-      }, run);
+      await openCrawl(page, run, 'overview');
       const apart = '#studio [data-card="ov-chg"] [data-figure="apart"]';
       await page.waitForFunction(
           (sel) => document.querySelector(sel) &&
