@@ -130,6 +130,11 @@ XmlText xml_text(std::string_view body) {
   return out;
 }
 
+const char* xml_encoding(const XmlText& in) {
+  if (in.encoding.empty() || in.encoding == "UTF-8") return nullptr;
+  return in.encoding.c_str();
+}
+
 int xml_options(int options) {
   return (options & ~kNeverOptions) | XML_PARSE_IGNORE_ENC;
 }
@@ -146,7 +151,7 @@ xmlDocPtr read_xml_tree(std::string_view body, const char* url, int options) {
   keep_dtd_defaults_out(ctxt.get(), (options & XML_PARSE_RECOVER) == 0);
   const std::size_t size = std::min<std::size_t>(in.text.size(), INT_MAX);
   return xmlCtxtReadMemory(ctxt.get(), in.text.data(), static_cast<int>(size), url,
-                           in.encoding.c_str(), xml_options(options));
+                           xml_encoding(in), xml_options(options));
 }
 
 }  // namespace zelto

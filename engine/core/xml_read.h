@@ -35,6 +35,12 @@ struct XmlText {
 
 XmlText xml_text(std::string_view body);
 
+// The encoding to hand libxml2 with `in`'s text: none for UTF-8, which it
+// reads as it stands; a converter would copy the text through a buffer of
+// its own, past which a document over 10 MB is refused ("Huge input
+// lookup").
+const char* xml_encoding(const XmlText& in);
+
 // The options a reader's are read with: its own, less every one that would
 // load, apply or expand what a document type declares, and with the
 // declared encoding ignored (xml_text chose it).

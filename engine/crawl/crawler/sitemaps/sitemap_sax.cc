@@ -238,7 +238,7 @@ void read_xml_sitemap(std::string_view body, std::string_view url, std::size_t k
   const XmlText in = xml_text(body);
   keep_dtd_defaults_out(ctxt, false);
   xmlDocPtr doc = xmlCtxtReadMemory(ctxt, in.text.data(), static_cast<int>(in.text.size()),
-                                    base.empty() ? nullptr : base.c_str(), in.encoding.c_str(),
+                                    base.empty() ? nullptr : base.c_str(), xml_encoding(in),
                                     xml_options(kXmlOptions));
   if (doc) xmlFreeDoc(doc);
   std::string error;

@@ -52,7 +52,7 @@ std::string annotating(int i) {
 // "skipped" for a depth limit, which leaves the link graph whole), one
 // failed, those under /p2/t1 skipped for robots.txt; one target linked, one
 // in the sitemap, one page's Link header naming one more.
-Site own_targets_site(const std::string& left) {
+Site own_targets_site(const std::string& left, bool one_failed = true) {
   Site site;
   site.pages.push_back(Page{S + "/",
                             "<html lang=\"en\"><head><title>home</title></head><body>"
@@ -74,7 +74,7 @@ Site own_targets_site(const std::string& left) {
     for (int k = 0; k < kTargets; ++k) {
       const std::string t = target(i, k);
       if (t == target(0, 1) || t == target(0, 2) || t == target(1, 3)) continue;
-      if (t == target(1, 5)) {
+      if (t == target(1, 5) && one_failed) {
         site.ledger.emplace_back(t, "failed", "connection refused");
       } else if (t.starts_with(S + "/p2/t1")) {
         site.ledger.emplace_back(t, "skipped", "robots");
@@ -200,14 +200,14 @@ const std::map<std::string, std::string> kWant = {
     {"IN-071", "0 judged, 3 not checkable, 0 findings"},
     {"IN-120", "7 judged, 0 not checkable, 0 findings"},
 };
-const std::string kWantReachedDepth =
-    "484 judged, 0 not checkable, 303 findings; first https://s.test/p0/t0 | reached only through "
-    "hreflang: no <a href> links to it; last https://s.test/p2 | 60 more hreflang targets this "
-    "page annotates are flagged alike, counted here rather than listed one by one";
+// With the depth limit's targets skipped, the one target whose fetch failed
+// (and that no earlier crawl read) may link to any of them: which are
+// reached only through hreflang is not known.
+const std::string kWantReachedDepth = "0 judged, 484 not checkable, 0 findings";
 
-std::map<std::string, Final> audited(const std::string& left) {
-  const fs::path run =
-      indexation::testing::write_site("own-targets-" + left, own_targets_site(left));
+std::map<std::string, Final> audited(const std::string& left, bool one_failed = true) {
+  const fs::path run = indexation::testing::write_site(
+      "own-targets-" + left + (one_failed ? "" : "-read"), own_targets_site(left, one_failed));
   Crawl c(run);
   RunOptions o;
   o.folder = fs::path(ZELTO_ENGINE_DIR) / "app";
@@ -228,8 +228,10 @@ TEST(OwnTargets, TheOutcomesOfTargetsStoredAndNeverFetchedStayAsTheyWere) {
   }
 }
 
+// Every target read or left out on purpose (none failed): the targets
+// reached otherwise say how.
 TEST(OwnTargets, TargetsReachedOtherwiseSayHow) {
-  const auto got = audited("skipped");
+  const auto got = audited("skipped", false);
   const Final& f = got.at("HR-039");
   auto evidence = [&](const std::string& url) -> std::string {
     for (const auto& x : f.findings)
