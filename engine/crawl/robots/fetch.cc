@@ -131,8 +131,6 @@ Fetched fetch(const std::string& url, const std::string& ua, const FetchOptions&
   request.timeout = options.timeout;
   request.max_body = std::min(options.max_body, LONG_FILE_READ);
   request.truncate_body = true;
-  // A stop ends a slow answer at once, not at its timeout.
-  if (options.stop) request.should_stop = options.stop;
   if (!options.headers.empty()) {
     request.headers = options.headers;
     // Any header a caller adds (an allow-list token, credentials) stays with
