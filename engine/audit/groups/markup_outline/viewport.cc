@@ -1,6 +1,12 @@
 // Viewport checks. viewports() gives the content of every viewport meta
 // element; vp() the settings of the first one ("width=device-width,
 // initial-scale=1" -> width: device-width, initial-scale: 1).
+//
+// The settings are read as Chromium's and WebKit's viewport readers read
+// them, not by cutting at commas and semicolons alone: white space parts
+// them too, so "initial-scale=1 maximum-scale=1" is two settings (initial
+// scale 1, zoom held at 1), as a browser applies it, rather than one
+// initial-scale whose value is not a number.
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -14,7 +20,6 @@ namespace {
 
 using Settings = std::map<std::string, std::string>;
 
-const Regex SEPARATORS("[,;]");
 const Regex FIXED_WIDTH(R"(\d+(\.\d+)?(px)?)");
 
 const Settings& settings_of(const Viewport& v) {
@@ -22,14 +27,31 @@ const Settings& settings_of(const Viewport& v) {
   return v.settings ? *v.settings : kNone;
 }
 
-Settings settings_from(const std::string& content) {
+// The characters that end a key or a value: white space, "=", "," and ";".
+bool separator(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '=' || c == ',' || c == ';';
+}
+
+// The settings as a browser reads them, lower-cased: a key runs to the next
+// separator; the value is what follows the next "=" (white space around it
+// allowed), up to the next separator, and a "," before any "=" leaves the
+// key without a value. A later key replaces an earlier one.
+Settings settings_from(const std::string& raw) {
+  const std::string content = lower(raw);
+  const std::size_t n = content.size();
   Settings out;
-  for (const auto& piece : SEPARATORS.split(content)) {
-    auto eq = piece.find('=');
-    std::string key = strip(piece.substr(0, eq));
-    std::string value = eq == std::string::npos ? "" : strip(piece.substr(eq + 1));
-    if (key.empty()) continue;
-    out[lower(key)] = lower(value);
+  std::size_t i = 0;
+  while (i < n) {
+    while (i < n && separator(content[i])) ++i;
+    if (i == n) break;
+    const std::size_t key_begin = i;
+    while (i < n && !separator(content[i])) ++i;
+    std::string key = content.substr(key_begin, i - key_begin);
+    while (i < n && content[i] != '=' && content[i] != ',') ++i;
+    while (i < n && separator(content[i]) && content[i] != ',') ++i;
+    const std::size_t value_begin = i;
+    while (i < n && !separator(content[i])) ++i;
+    out[key] = content.substr(value_begin, i - value_begin);
   }
   return out;
 }

@@ -35,10 +35,17 @@ TEST(Viewport, SettingsOfTheFirstTag) {
       {" Width = Device-Width ", "width=device-width;"},
       {"initial-scale=1,,width=320", "initial-scale=1;width=320;"},
       {"user-scalable", "user-scalable=;"},
-      {"a=b=c", "a=b=c;"},
-      {"width=device-width initial-scale=1", "width=device-width initial-scale=1;"},
-      {"=5", ""},
+      {"a=b=c", "a=b;c=;"},
+      // White space parts the settings as it does in Chromium and WebKit.
+      {"width=device-width initial-scale=1", "initial-scale=1;width=device-width;"},
+      {"width=device-width,\n\tinitial-scale=1 maximum-scale=1",
+       "initial-scale=1;maximum-scale=1;width=device-width;"},
+      {"width=device-width; initial-scale=1 ;maximum-scale = 2",
+       "initial-scale=1;maximum-scale=2;width=device-width;"},
+      {"user-scalable, initial-scale=1", "initial-scale=1;user-scalable=;"},
+      {"=5", "5=;"},
       {"width=1,width=2", "width=2;"},
+      {"", ""},
   };
   for (const auto& [content, want] : cases) EXPECT_EQ(map_text(vp(one(content))), want) << content;
   EXPECT_EQ(map_text(vp(with_viewports({}))), "none");
@@ -111,6 +118,16 @@ TEST(Viewport, ChecksOfOneTag) {
       {"initial-scale=1.0", "HT-014", "", false},
       {"initial-scale = 1", "HT-014", "", false},
       {"initial-scale=0.5", "HT-014", "initial-scale=0.5 (below 1)", false},
+      {"width=device-width initial-scale=0.5", "HT-014", "initial-scale=0.5 (below 1)", false},
+      // A generator's settings parted by a space: initial scale 1 and the
+      // zoom held at 1, as a browser applies them.
+      {"width=device-width, initial-scale=1 maximum-scale=1", "HT-014", "", false},
+      {"width=device-width, initial-scale=1 maximum-scale=1", "HT-008", "maximum-scale=1", false},
+      {"width=device-width, initial-scale=1, maximum-scale=1", "HT-014", "", false},
+      {"width=device-width, initial-scale=1, maximum-scale=1", "HT-008", "maximum-scale=1", false},
+      {"width=device-width initial-scale=1 user-scalable=no", "HT-007", "user-scalable=no", false},
+      {"width=device-width, initial-scale=1, user-scalable=no", "HT-007", "user-scalable=no",
+       false},
       {"initial-scale=inf", "HT-014", "initial-scale=inf (above 1: the page opens zoomed in)",
        true},
       {"initial-scale=one", "HT-014", "initial-scale=one is not a number", false},
@@ -120,9 +137,10 @@ TEST(Viewport, ChecksOfOneTag) {
       {"width=320", "HT-012", "viewport width=320", false},
       {"width= 1024PX ", "HT-012", "viewport width=1024px", false},
       {"width=980.5", "HT-012", "viewport width=980.5", false},
-      {"width=320 px", "HT-012", "", false},
+      {"width=320 px", "HT-012", "viewport width=320", false},
       {"width=100%", "HT-012", "", false},
-      {"width=device-width initial-scale=1", "HT-013", "viewport without initial-scale", false},
+      {"width=device-width initial-scale=1", "HT-013", "", false},
+      {"width=device-width maximum-scale=1", "HT-013", "viewport without initial-scale", false},
       {"=5", "HT-013", "viewport without initial-scale", false},
       {"minimum-scale=1", "HT-015", "minimum-scale=1 on a page that is not AMP", false},
   };
