@@ -24,9 +24,16 @@
 // ISO-2022-JP is decoded first too, so that the bound reads the tags the
 // parser reads; a page in any other encoding holds its "<", ">", quotes and
 // white space as the ASCII bytes the bound looks for.
+//
+// <noscript>: a browser with scripts on (and a search engine's renderer)
+// reads what a noscript element holds as text, not elements, so a heading,
+// title, link or meta written there is not part of the page. libxml2 builds
+// elements from it; once the tree is built, each noscript element's content
+// is put back as the one text node a browser holds there.
 #include "html/html.h"
 
 #include <libxml/HTMLparser.h>
+#include <libxml/HTMLtree.h>
 #include <libxml/SAX2.h>
 #include <libxml/encoding.h>
 #include <libxml/parserInternals.h>
@@ -38,11 +45,13 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "core/encoding_labels.h"
 #include "core/regex.h"
 #include "core/tag_attributes.h"
 #include "core/text.h"
+#include "html/libxml_tree.h"
 
 namespace zelto::crawl {
 namespace {
@@ -176,6 +185,49 @@ void append_tag_run(std::string& out, std::string_view run, char& last) {
   }
 }
 
+// The markup below element, serialised as libxml2's HTML writer gives it.
+std::string inner_markup(xmlDocPtr doc, xmlNodePtr element) {
+  std::unique_ptr<xmlBuffer, decltype(&xmlBufferFree)> buffer(xmlBufferCreate(), xmlBufferFree);
+  if (!buffer) throw std::bad_alloc();
+  for (xmlNodePtr child = element->children; child != nullptr; child = child->next) {
+    htmlNodeDump(buffer.get(), doc, child);
+  }
+  return std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
+                     static_cast<std::size_t>(xmlBufferLength(buffer.get())));
+}
+
+// Every noscript element of doc left holding its content as one text node.
+void noscript_as_text(xmlDocPtr doc) {
+  xmlNodePtr top = xmlDocGetRootElement(doc);
+  if (top == nullptr) return;
+  std::vector<xmlNodePtr> found;
+  if (named(top, "noscript")) found.push_back(top);
+  walk_nodes(
+      top,
+      [&](xmlNode* n) {
+        if (n->type != XML_ELEMENT_NODE || !named(n, "noscript")) return true;
+        found.push_back(n);
+        return false;
+      },
+      [](const xmlNode*) {});
+  for (xmlNodePtr noscript : found) {
+    bool only_text = true;
+    for (xmlNodePtr c = noscript->children; c != nullptr; c = c->next) {
+      only_text = only_text && is_text_node(c);
+    }
+    if (only_text) continue;
+    const std::string text = inner_markup(doc, noscript);
+    while (xmlNodePtr child = noscript->children) {
+      xmlUnlinkNode(child);
+      xmlFreeNode(child);
+    }
+    xmlNodePtr node = xmlNewDocTextLen(doc, reinterpret_cast<const xmlChar*>(text.data()),
+                                       static_cast<int>(text.size()));
+    if (node == nullptr) throw std::bad_alloc();
+    xmlAddChild(noscript, node);
+  }
+}
+
 enum class Outcome { parsed, unknown_encoding };
 
 struct Attempt {
@@ -218,6 +270,7 @@ Attempt read_memory(std::string_view bytes, const char* encoding, const StopRequ
   if (!doc.root()) {
     throw HtmlParseError("The page could not be read as HTML: " + trimmed_message(message) + ".");
   }
+  noscript_as_text(doc.raw());
   return {Outcome::parsed, std::move(doc)};
 }
 

@@ -236,8 +236,34 @@ TEST(Extract, HeadFactEdgeCases) {
       {"h1 with a line break and nothing after", "<h1>Big<br></h1>", &PageRecord::h1, "Big"},
       {"h1 is the whole text below it", "<h1> A <em>b</em> c </h1>", &PageRecord::h1, "A b c"},
       {"no robots metas", "<p>x</p>", &PageRecord::robots, ""},
+      // What a <noscript> holds is text to a browser with scripts on: no
+      // page fact comes from it.
+      {"h1 inside noscript before the page's own",
+       "<noscript><h1>Cannot search: JavaScript is not supported</h1></noscript><h1>Real</h1>",
+       &PageRecord::h1, "Real"},
+      {"h1 only inside noscript", "<noscript><div><h1>Enable scripts</h1></div></noscript>",
+       &PageRecord::h1, ""},
+      {"h1 after a noscript", "<noscript>Enable scripts</noscript><h1>Shown</h1>", &PageRecord::h1,
+       "Shown"},
+      {"title inside noscript", "<noscript><title>No</title></noscript><title>Yes</title>",
+       &PageRecord::title, "Yes"},
+      {"robots meta inside noscript",
+       "<head><noscript><meta name=robots content=noindex></noscript></head>", &PageRecord::robots,
+       ""},
+      {"description inside noscript in the body",
+       "<body><noscript><meta name=description content=No></noscript>"
+       "<meta name=description content=Yes></body>",
+       &PageRecord::description, "Yes"},
   };
   for (const auto& c : cases) EXPECT_EQ(html(c.body).*c.field, c.expected) << c.why;
+}
+
+TEST(Extract, LinksInsideNoscriptAreText) {
+  PageRecord p = html(
+      "<body><noscript><a href='/without-scripts'>Plain page</a><img src='/pixel.gif'></noscript>"
+      "<a href='/shown'>Shown</a></body>");
+  EXPECT_EQ(targets(p), (std::vector<std::string>{"http://example.com/shown"}));
+  for (const auto& r : p.resources) EXPECT_EQ(r.find("pixel"), std::string::npos) << r;
 }
 
 TEST(Extract, BaseElementRules) {

@@ -70,6 +70,37 @@ TEST(ParseHtml, NamesAreLowerCaseAndValuesKeepTheirCase) {
   EXPECT_EQ(div.children().at(0).get("href"), "/X");
 }
 
+// A noscript element holds its content as one text node, as a browser with
+// scripts on builds it; what follows the element is the page's again.
+TEST(ParseHtml, NoscriptHoldsItsContentAsText) {
+  struct Case {
+    std::string html;
+    std::size_t h1s;
+    std::string noscript_text;
+  } cases[] = {
+      {"<body><noscript><h1>No scripts</h1></noscript><h1>Page</h1></body>", 1,
+       "<h1>No scripts</h1>"},
+      {"<body><noscript><div><p>a <a href=/x>b</a></p></div></noscript><p>c</p></body>", 0,
+       "<div><p>a <a href=\"/x\">b</a></p></div>"},
+      {"<body><noscript>plain text</noscript><h1>Page</h1></body>", 1, "plain text"},
+      {"<body><noscript><noscript><h1>in</h1></noscript></noscript><h1>Page</h1></body>", 1, ""},
+      {"<body><NOSCRIPT><H1>Up</H1></NOSCRIPT>tail<h1>Page</h1></body>", 1, "<h1>Up</h1>"},
+  };
+  for (const auto& c : cases) {
+    Doc doc = parse_html(c.html);
+    EXPECT_EQ(doc.root().xpath("//h1").size(), c.h1s) << c.html;
+    EXPECT_TRUE(doc.root().xpath("//noscript//*").empty()) << c.html;
+    auto noscripts = doc.root().xpath("//noscript");
+    ASSERT_FALSE(noscripts.empty()) << c.html;
+    if (!c.noscript_text.empty()) {
+      EXPECT_EQ(noscripts[0].text_content(), c.noscript_text) << c.html;
+    }
+    for (Node h1 : doc.root().xpath("//h1")) EXPECT_EQ(h1.text_content(), "Page") << c.html;
+  }
+  Doc tail = parse_html("<body><p><noscript><b>x</b></noscript>after</p></body>");
+  EXPECT_EQ(tail.root().xpath_string("string(//p)"), "<b>x</b>after");
+}
+
 // The text fallback: the decoded text loses a leading XML declaration only.
 TEST(ParseDecodedHtml, DropsOnlyALeadingXmlDeclaration) {
   struct Case {
