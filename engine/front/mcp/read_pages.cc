@@ -4,6 +4,7 @@
 #include "core/sqlite.h"
 #include "core/sqlite_json.h"
 #include "core/text.h"
+#include "core/url_split.h"
 #include "crawl/crawler/crawler.h"
 #include "crawl_access.h"
 #include "folders/runs/runs.h"
@@ -65,6 +66,20 @@ std::string stored_url(sql::Db& db, const Json& st, const std::string& asked) {
   return *normal;
 }
 
+// The scheme and host (with its port) of the crawl's start address, which
+// a path from the site's root follows: a start address with a path of its
+// own ("/docs/index.html") is not the root.
+std::string site_root(const std::string& start) {
+  try {
+    UrlSplit parts = url_split(start);
+    if (!parts.scheme.empty() && !parts.netloc.empty()) return parts.scheme + "://" + parts.netloc;
+  } catch (const Error&) {
+  }
+  std::string root = start;
+  while (!root.empty() && root.back() == '/') root.pop_back();
+  return root;
+}
+
 }  // namespace
 
 Json pages(Context& ctx, const Json& a) {
@@ -89,11 +104,10 @@ Json pages(Context& ctx, const Json& a) {
     // characters, as a person writing /100%_off/ means.
     std::string start =
         st.contains("start") && st["start"].is_string() ? st["start"].get<std::string>() : "";
-    while (!start.empty() && start.back() == '/') start.pop_back();
     // A path written without its leading slash ("m/") is the same path.
     std::string path = a["path_prefix"].get<std::string>();
     if (!path.starts_with('/')) path.insert(path.begin(), '/');
-    prefix = start + path;
+    prefix = site_root(start) + path;
     conditions.push_back("substr(r.url,1,length(?))=?");
     values.push_back(prefix);
     values.push_back(prefix);
