@@ -5,8 +5,8 @@
 
 #include "core/ascii_find.h"
 #include "core/page_noindex.h"
+#include "core/robots_dates.h"
 #include "core/text.h"
-#include "dates.h"
 #include "frame.h"
 #include "tables.h"
 #include "tokens.h"
@@ -32,6 +32,13 @@ constexpr std::string_view kHeaders = "raw HTML + headers";
 
 bool declares(const std::string& value, std::string_view word) {
   for (const auto& t : tokens({value})) {
+    if (token_name(t) == word) return true;
+  }
+  return false;
+}
+
+bool declares_any(const std::vector<std::string>& rules, std::string_view word) {
+  for (const auto& t : tokens(rules)) {
     if (token_name(t) == word) return true;
   }
   return false;
@@ -64,8 +71,13 @@ DocPredicate directive(const Run& r, std::string word, std::string label) {
     for (const auto& v : r->metas(u, *d)) {
       if (declares(v, word)) return label + " in meta robots";
     }
+    // A header's rules count for every crawler they are written for
+    // ("googlebot: noindex" is the rule noindex, for Googlebot).
     for (const auto& v : r->c.x_robots(u)) {
-      if (declares(v, word)) return label + " in X-Robots-Tag";
+      for (const auto& group : x_robots_rules(v)) {
+        if (!declares_any(group.rules, word)) continue;
+        return label + " in X-Robots-Tag" + (group.agent.empty() ? "" : " for " + group.agent);
+      }
     }
     return {};
   };
@@ -130,28 +142,12 @@ Answer rel_next_prev(Frame& r, const std::string& u, const Doc* d) {
   return out;
 }
 
-std::vector<std::string> unavailable_dates(const std::vector<std::string>& vals) {
-  static const Regex kStart(R"(unavailable_after\s*:)", Regex::IGNORECASE);
-  static const Regex kAnywhere(R"(unavailable_after\s*:\s*(.+)$)", Regex::IGNORECASE);
-  std::vector<std::string> dates;
-  for (const auto& v : vals) {
-    for (const auto& p : split_directives(v)) {
-      if (kStart.match(p)) dates.push_back(strip(std::string_view(p).substr(p.find(':') + 1)));
-    }
-  }
-  if (!dates.empty()) return dates;
-  for (const auto& v : vals) {
-    if (auto m = kAnywhere.search(v)) dates.push_back(strip(m->group(1)));
-  }
-  return dates;
-}
-
 DocPredicate unavailable(const Run& r) {
   return [r](const std::string& u, const Doc* d) -> Answer {
     for (const auto& raw : unavailable_dates(values_of(r, u, *d))) {
       auto t = read_date(raw);
       if (!t) return "unavailable_after does not parse: " + cut(raw, 60);
-      if (*t < clock()()) return "unavailable_after date has passed: " + cut(raw, 60);
+      if (*t < robots_clock()()) return "unavailable_after date has passed: " + cut(raw, 60);
     }
     return {};
   };
