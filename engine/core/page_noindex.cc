@@ -6,6 +6,7 @@
 #include <array>
 
 #include "core/json_parse.h"
+#include "core/robots_dates.h"
 #include "core/robots_directives.h"
 #include "core/text.h"
 
@@ -86,6 +87,23 @@ void sql_noindex(sqlite3_context* ctx, int, sqlite3_value** argv) {
   }
 }
 
+void sql_nofollow(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  try {
+    std::string r = nofollow_reason(text_arg(argv[0]), header_values(text_arg(argv[1])));
+    sqlite3_result_text(ctx, r.c_str(), static_cast<int>(r.size()), SQLITE_TRANSIENT);
+  } catch (const std::exception& e) {
+    sqlite3_result_error(ctx, e.what(), -1);
+  }
+}
+
+// The stored headers of the page row aliased a, or NULL in a crawl
+// without them.
+std::string headers_of(sql::Db& db, const std::string& a) {
+  return db.has_table("headers")
+             ? "(SELECT nx_h.headers FROM headers nx_h WHERE nx_h.url=" + a + ".url)"
+             : "NULL";
+}
+
 }  // namespace
 
 std::vector<AgentRules> x_robots_rules(std::string_view value) {
@@ -115,13 +133,22 @@ bool rules_for_google(const AgentRules& rules) {
 
 std::string noindex_reason(std::string_view meta, const std::vector<std::string>& x_robots) {
   if (robots_noindex(meta)) return std::string(NOINDEX_META);
+  std::vector<std::string> google_rules;
   for (const auto& value : x_robots) {
     for (const auto& group : x_robots_rules(value)) {
-      if (!rules_for_google(group) || !robots_noindex(joined(group.rules))) continue;
-      return group.agent.empty() ? std::string(NOINDEX_HEADER)
-                                 : std::string(NOINDEX_HEADER_FOR) + group.agent;
+      if (!rules_for_google(group)) continue;
+      std::string rules = joined(group.rules);
+      if (robots_noindex(rules)) {
+        return group.agent.empty() ? std::string(NOINDEX_HEADER)
+                                   : std::string(NOINDEX_HEADER_FOR) + group.agent;
+      }
+      google_rules.push_back(std::move(rules));
     }
   }
+  // A page past its unavailable_after date is out of the index as one
+  // marked noindex is.
+  if (unavailable_passed({std::string(meta)})) return std::string(NOINDEX_EXPIRED_META);
+  if (unavailable_passed(google_rules)) return std::string(NOINDEX_EXPIRED_HEADER);
   return "";
 }
 
@@ -129,18 +156,33 @@ std::string noindex_reason_stored(std::string_view meta, std::string_view header
   return noindex_reason(meta, header_values(headers));
 }
 
+std::string nofollow_reason(std::string_view meta, const std::vector<std::string>& x_robots) {
+  if (robots_nofollow(meta)) return std::string(NOINDEX_META);
+  for (const auto& value : x_robots) {
+    for (const auto& group : x_robots_rules(value)) {
+      if (!rules_for_google(group) || !robots_nofollow(joined(group.rules))) continue;
+      return group.agent.empty() ? std::string(NOINDEX_HEADER)
+                                 : std::string(NOINDEX_HEADER_FOR) + group.agent;
+    }
+  }
+  return "";
+}
+
 std::string noindex_sql(sql::Db& db, std::string_view alias) {
   sqlite3_create_function_v2(db.handle(), "zelto_noindex", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                              nullptr, sql_noindex, nullptr, nullptr, nullptr);
   const std::string a(alias);
-  const std::string headers =
-      db.has_table("headers")
-          ? "(SELECT nx_h.headers FROM headers nx_h WHERE nx_h.url=" + a + ".url)"
-          : "NULL";
-  const std::string derived = "zelto_noindex(" + a + ".robots, " + headers + ")";
+  const std::string derived = "zelto_noindex(" + a + ".robots, " + headers_of(db, a) + ")";
   auto cols = db.columns("responses");
   if (std::find(cols.begin(), cols.end(), "noindex") == cols.end()) return derived;
   return "COALESCE(" + a + ".noindex, " + derived + ")";
+}
+
+std::string nofollow_sql(sql::Db& db, std::string_view alias) {
+  sqlite3_create_function_v2(db.handle(), "zelto_nofollow", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                             nullptr, sql_nofollow, nullptr, nullptr, nullptr);
+  const std::string a(alias);
+  return "zelto_nofollow(" + a + ".robots, " + headers_of(db, a) + ")";
 }
 
 }  // namespace zelto

@@ -1,4 +1,4 @@
-#include "dates.h"
+#include "core/robots_dates.h"
 
 #include <array>
 #include <cctype>
@@ -7,11 +7,16 @@
 
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/regex.h"
 #include "core/text.h"
 
-namespace zelto::checks::indexation {
+namespace zelto {
+
+const Regex DIRECTIVE_WEEKDAY(R"(^\s*(mon|tue|wed|thu|fri|sat|sun)[a-z]*\s*$)",
+                              Regex::IGNORECASE);
 
 namespace {
+
 
 constexpr std::array<std::string_view, 12> kMonths = {"jan", "feb", "mar", "apr", "may", "jun",
                                                       "jul", "aug", "sep", "oct", "nov", "dec"};
@@ -212,9 +217,58 @@ std::optional<double> read_date(std::string_view text) {
   return std::nullopt;
 }
 
-std::function<double()>& clock() {
+std::function<double()>& robots_clock() {
   static std::function<double()> c = [] { return zelto::now(); };
   return c;
 }
 
-}  // namespace zelto::checks::indexation
+std::vector<std::string> split_directives(std::string_view v) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (true) {
+    std::size_t comma = v.find(',', i);
+    std::string piece = strip(v.substr(i, comma == std::string_view::npos ? v.npos : comma - i));
+    bool joined = false;
+    if (!out.empty()) {
+      const std::string& last = out.back();
+      auto colon = last.find(':');
+      if (colon != std::string::npos && lower(last).starts_with("unavailable_after") &&
+          DIRECTIVE_WEEKDAY.test(std::string_view(last).substr(colon + 1))) {
+        out.back() += ", " + piece;
+        joined = true;
+      }
+    }
+    if (!joined && !piece.empty()) out.push_back(piece);
+    if (comma == std::string_view::npos) break;
+    i = comma + 1;
+  }
+  return out;
+}
+
+std::vector<std::string> unavailable_dates(const std::vector<std::string>& values) {
+  static const Regex kStart(R"(unavailable_after\s*:)", Regex::IGNORECASE);
+  static const Regex kAnywhere(R"(unavailable_after\s*:\s*(.+)$)", Regex::IGNORECASE);
+  std::vector<std::string> dates;
+  for (const auto& v : values) {
+    for (const auto& p : split_directives(v)) {
+      if (kStart.match(p)) dates.push_back(strip(std::string_view(p).substr(p.find(':') + 1)));
+    }
+  }
+  if (!dates.empty()) return dates;
+  for (const auto& v : values) {
+    if (auto m = kAnywhere.search(v)) dates.push_back(strip(m->group(1)));
+  }
+  return dates;
+}
+
+bool unavailable_passed(const std::vector<std::string>& values) {
+  if (values.empty()) return false;
+  const double now = robots_clock()();
+  for (const auto& text : unavailable_dates(values)) {
+    auto t = read_date(text);
+    if (t && *t < now) return true;
+  }
+  return false;
+}
+
+}  // namespace zelto

@@ -149,7 +149,8 @@ function changesOf(p) {
   return p.chg && p.chg !== 'new' ? String(p.chg).split(';').filter(Boolean) : [];
 }
 function robotsHas(p, word) {
-  return word === 'noindex' ? K.pageNoindex(p) : K.robotsHas(p.robots, word);
+  if (word === 'noindex') return K.pageNoindex(p);
+  return word === 'nofollow' ? K.pageNofollow(p) : K.robotsHas(p.robots, word);
 }
 
 // The check's title less its parenthesised parts.

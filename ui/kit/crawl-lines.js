@@ -17,7 +17,8 @@
 const K = window.K;
 
 // The page members whose values repeat from row to row.
-const REPEATED = new Set(['content_type', 'kind', 'robots', 'render_need', 'noindex', 'group']);
+const REPEATED =
+    new Set(['content_type', 'kind', 'robots', 'render_need', 'noindex', 'nofollow', 'group']);
 // The members that often hold the row's own URL.
 const SAME_AS_URL = ['canonical', 'redirect_to'];
 
@@ -88,6 +89,7 @@ const PAGE_KEYS = [
   'redirect_to',
   'render_need',
   'noindex',
+  'nofollow',
   'group'
 ];
 
@@ -119,6 +121,7 @@ function pageOf(v, said) {
     redirect_to: v[18] === v[0] ? v[0] : v[18],
     render_need: said.render_need(v[19]),
     noindex: said.noindex(v[20]),
+    nofollow: said.nofollow(v[21]),
     title_len: null,
     description_len: null,
     h1_len: null,

@@ -36,10 +36,17 @@ K.robotsNoindex = function(robots) {
 
 // Whether a page row is kept out of the index: by the engine's noindex
 // reason, which reads the robots meta and the X-Robots-Tag headers both
-// ("meta", "header", "header:googlebot", '' for none), or for a row
-// without one, by its robots meta alone.
+// ("meta", "header", "header:googlebot", "unavailable_after:meta" or
+// "unavailable_after:header" for a date that has passed, '' for none), or
+// for a row without one, by its robots meta alone.
 K.pageNoindex = (page) =>
     typeof page.noindex === 'string' ? page.noindex !== '' : K.robotsNoindex(page.robots);
+
+// Whether a page row asks for its links not to be followed: by the
+// engine's nofollow reason, read from the robots meta and the X-Robots-Tag
+// headers both, or for a row without one, by its robots meta alone.
+K.pageNofollow = (page) =>
+    typeof page.nofollow === 'string' ? page.nofollow !== '' : K.robotsHas(page.robots, 'nofollow');
 
 // Whether a stored robots value holds the directive `word` ("noindex",
 // "nofollow" or another), "none" counting as both noindex and nofollow.

@@ -32,8 +32,16 @@ const HEADERS = [
   ['/h/googlebot-none', 'GoogleBot: none', false],
   ['/h/two-agents', 'otherbot: nofollow, googlebot: noindex', false],
   ['/h/otherbot', 'otherbot: noindex', true],
+  ['/h/unavailable', 'unavailable_after: 2001-01-01', false],
+  ['/h/unavailable-rfc', 'unavailable_after: Fri, 25 Jun 2010 15:00:00 GMT', false],
+  ['/h/unavailable-later', 'unavailable_after: 2040-06-25', true],
+  ['/h/nofollow', 'nofollow', true],
+  ['/h/googlebot-nofollow', 'googlebot: nofollow', true],
 ];
-const METAS = [['/m/noindex', 'noindex, follow'], ['/m/none', 'NONE']];
+const METAS = [
+  ['/m/noindex', 'noindex, follow'], ['/m/none', 'NONE'],
+  ['/m/unavailable', 'unavailable_after: 2010-06-25']
+];
 
 const PHONE = '+1-207-555-0148';
 const ADDRESS = (street) => ({street, locality: 'Port Alder', region: 'ME', postal: '04101'});
@@ -160,6 +168,30 @@ test(
         want['/'] = 'Indexable';
         for (const [p, w] of Object.entries(want))
           assert.equal((cells[p] || {}).indexability, w, `${p}: ${JSON.stringify(cells[p])}`);
+        assert.deepEqual(problems, []);
+      } finally {
+        await page.close();
+      }
+    });
+
+test(
+    'All URLs\' Nofollow filter keeps the pages whose meta or X-Robots-Tag asks for it',
+    {skip, timeout: 600000}, async () => {
+      const {browser, host, site} = suite;
+      const origin = `http://127.0.0.1:${site.address().port}`;
+      const run = await crawl(host, `${origin}/`);
+      const {page, problems} =
+          await browser.page({answers: {}, jobs: {}, engine: true}, (p) => answerWith(p, host));
+      try {
+        await openAllUrls(page, run);
+        const kept = await page.evaluate(
+            () => window.App.data.pages.filter(window.ZeltoTabs.testOf('nofollow'))
+                      .map((p) => new URL(p.url).pathname)
+                      .sort());
+        assert.deepEqual(kept, [
+          '/h/googlebot-none', '/h/googlebot-nofollow', '/h/noindex-nofollow', '/h/nofollow',
+          '/h/none', '/h/none-upper', '/m/none'
+        ].sort());
         assert.deepEqual(problems, []);
       } finally {
         await page.close();

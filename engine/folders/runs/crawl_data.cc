@@ -80,15 +80,16 @@ const std::vector<std::string_view> PAGE_KEYS = {"url",
                                                  "robots",
                                                  "redirect_to",
                                                  "render_need",
-                                                 "noindex"};
+                                                 "noindex",
+                                                 "nofollow"};
 
 // The response columns of a page row, in the order of PAGE_KEYS around the
 // link counts (which come between kind and title), then the page's noindex
-// reason, the tables they come from and their order.
+// and nofollow reasons, the tables they come from and their order.
 constexpr const char* RESPONSE_COLUMNS =
     "SELECT r.url, r.status, r.content_type, r.size, r.ms, u.depth, u.kind, r.title, "
     "r.description, r.h1, r.canonical, r.robots, r.redirect_to, r.render_need";
-constexpr std::size_t RESPONSE_COUNT = 15;
+constexpr std::size_t RESPONSE_COUNT = 16;
 constexpr const char* RESPONSE_FROM = " FROM responses r LEFT JOIN urls u ON u.url = r.url";
 constexpr const char* RESPONSE_ORDER = " ORDER BY r.fetched_at, r.url";
 
@@ -539,7 +540,8 @@ void append_connected(std::string& out, Connected& connected, const std::string&
 void write_page_rows(sql::Db& db, const fs::path& dir, const fs::path& cache,
                      const RowSelect& select, Connected& connected, RowForm form,
                      const PageRowFn& fn) {
-  std::string columns = std::string(RESPONSE_COLUMNS) + ", " + noindex_sql(db, "r");
+  std::string columns =
+      std::string(RESPONSE_COLUMNS) + ", " + noindex_sql(db, "r") + ", " + nofollow_sql(db, "r");
   for (const auto& [name, expression] : select.more) columns += ", " + expression;
   sql::Params params;
   const std::string query = selected(columns, RESPONSE_FROM, select, RESPONSE_ORDER, params);

@@ -13,6 +13,7 @@
 #include "core/files.h"
 #include "core/name_hash.h"
 #include "core/numbers.h"
+#include "core/page_noindex.h"
 #include "core/text.h"
 #include "folders/check_library/check_library.h"
 
@@ -52,7 +53,7 @@ Counts inlinks(sql::Db& db, const NameSet& wset) {
 // The stored responses of the watched pages.
 NameMap<PageRecord> watched_records(sql::Db& db) {
   NameMap<PageRecord> out;
-  db.each("SELECT r.url, " + std::string(RECORD_COLUMNS) +
+  db.each("SELECT r.url, " + std::string(RECORD_COLUMNS) + ", " + noindex_sql(db, "r") +
               " FROM responses r WHERE r.url IN (SELECT url FROM temp.alert_watch)",
           {}, [&](const sql::Row& r) {
             out.emplace(r[0].as_text(), record_of(r, 1));

@@ -3,6 +3,7 @@
 
 #include "alerts.h"
 #include "core/numbers.h"
+#include "core/page_noindex.h"
 #include "core/sqlite_json.h"
 #include "crawl/stored_crawl/stored_crawl.h"
 
@@ -34,6 +35,21 @@ void size_rule(const PageRecord& p, const PageRecord& c, std::vector<PageChange>
   }
 }
 
+// Where the noindex that came or went stands: the robots meta, a header or
+// a passed unavailable_after date, as the noindex reason of the record
+// that has it says.
+PageChange noindex_change(const PageRecord& p, const PageRecord& c, bool gained) {
+  const std::string rule = gained ? "noindex_gained" : "noindex_lost";
+  const std::string reason = text_or_empty((gained ? c : p).noindex);
+  if (reason.starts_with(NOINDEX_HEADER)) {
+    return {rule, p.noindex, c.noindex, "X-Robots-Tag changed"};
+  }
+  if (reason.starts_with("unavailable_after")) {
+    return {rule, p.noindex, c.noindex, "unavailable_after date passed"};
+  }
+  return {rule, p.robots, c.robots, "meta robots changed"};
+}
+
 const ChangeRules kRules{&page_changes};
 
 }  // namespace
@@ -53,15 +69,18 @@ std::string text_form(const Json& value) {
 }
 
 bool noindex(const PageRecord& r) {
+  if (r.noindex.is_string()) return !r.noindex.get_ref<const std::string&>().empty();
   auto set = checks::robots_directives(text_or_empty(r.robots));
   return set.count("noindex") > 0 || set.count("none") > 0;
 }
 
 PageRecord record_of(const sql::Row& row, std::size_t first) {
   PageRecord r;
-  Json* fields[] = {&r.status,    &r.redirect_to, &r.ctype, &r.title,
-                    &r.canonical, &r.robots,      &r.h1,    &r.size};
-  for (std::size_t i = 0; i < 8; ++i) *fields[i] = sql::json_of(row.at(first + i));
+  Json* fields[] = {&r.status, &r.redirect_to, &r.ctype, &r.title,  &r.canonical,
+                    &r.robots, &r.h1,          &r.size,  &r.noindex};
+  for (std::size_t i = 0; i < 9 && first + i < row.size(); ++i) {
+    *fields[i] = sql::json_of(row.at(first + i));
+  }
   return r;
 }
 
@@ -85,10 +104,7 @@ std::vector<PageChange> page_changes(const std::string& url, const PageRecord& p
     }
   }
   bool was = noindex(p), is = noindex(c);
-  if (was != is) {
-    out.push_back(
-        {is ? "noindex_gained" : "noindex_lost", p.robots, c.robots, "meta robots changed"});
-  }
+  if (was != is) out.push_back(noindex_change(p, c, is));
   if (text_or_empty(p.h1) != text_or_empty(c.h1)) out.push_back({"h1", p.h1, c.h1, "H1 changed"});
   size_rule(p, c, out);
   return out;

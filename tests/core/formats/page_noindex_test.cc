@@ -44,6 +44,17 @@ const Case CASES[] = {
     {"noindex", {"noindex"}, "meta"},
     {"index, follow", {"googlebot: noindex"}, "header:googlebot"},
     {"nofollow", {}, ""},
+    // an unavailable_after date that has passed, in either place and form
+    {"unavailable_after: 2001-01-01", {}, "unavailable_after:meta"},
+    {"index, unavailable_after: Fri, 25 Jun 2010 15:00:00 PST", {}, "unavailable_after:meta"},
+    {"", {"unavailable_after: Fri, 25 Jun 2010 15:00:00 PST"}, "unavailable_after:header"},
+    {"", {"googlebot: unavailable_after: 2010-06-25T15:00:00Z"}, "unavailable_after:header"},
+    {"noindex", {"unavailable_after: 2001-01-01"}, "meta"},
+    {"", {"unavailable_after: 2001-01-01", "noindex"}, "header"},
+    // one still to come, one for another crawler, one that does not read
+    {"unavailable_after: 2040-01-01T00:00:00Z", {}, ""},
+    {"", {"bingbot: unavailable_after: 2001-01-01"}, ""},
+    {"unavailable_after: someday", {}, ""},
 };
 
 TEST(PageNoindex, TheReasonOfEveryForm) {

@@ -83,6 +83,12 @@ TEST(DemoComparison, SecondCrawlReportsWhatChangedSinceTheFirst) {
   server.answer("/delivery/", Answer::html(replaced(
                                   delivery, "</body>",
                                   "<!-- " + std::string(delivery.size(), 'x') + " --></body>")));
+  // A noindex that comes by a header, and an unavailable_after date in a
+  // header that has passed, take the page out as a meta noindex does.
+  server.answer("/shipping/", Answer::html(read_file(kDemo / "shipping" / "index.html"))
+                                  .header("X-Robots-Tag", "googlebot: noindex"));
+  server.answer("/privacy/", Answer::html(read_file(kDemo / "privacy" / "index.html"))
+                                 .header("X-Robots-Tag", "unavailable_after: 2001-01-01"));
   auto two = run_lines(env, "crawl " + quote(server.url("/")) + " --rps 200");
   ASSERT_FALSE(two.empty());
   ASSERT_TRUE(two[0].starts_with("@RUN ")) << two[0];
@@ -104,9 +110,11 @@ TEST(DemoComparison, SecondCrawlReportsWhatChangedSinceTheFirst) {
       has_diff("@DIFF\t" + o + "/blog/\tcanonical_away\t" + o + "/blog/\t" + o + "/blog/archive/"));
   EXPECT_TRUE(has_diff("@DIFF\t" + o + "/contact/\tstatus\t200\t404"));
   EXPECT_TRUE(has_diff("@DIFF\t" + o + "/delivery/\tsize\t"));
+  EXPECT_TRUE(has_diff("@DIFF\t" + o + "/shipping/\tnoindex_gained\t\theader:googlebot"));
+  EXPECT_TRUE(has_diff("@DIFF\t" + o + "/privacy/\tnoindex_gained\t\tunavailable_after:header"));
   auto chg = starting(two, "@CHG\t");
   ASSERT_FALSE(chg.empty());
-  EXPECT_TRUE(chg.back().starts_with("@CHG\t4\t")) << chg.back();
+  EXPECT_TRUE(chg.back().starts_with("@CHG\t6\t")) << chg.back();
   // The @URL line of a changed page names its rules in the change field.
   bool marked = false;
   for (const auto& l : starting(two, "@URL\t404\t"))
@@ -116,7 +124,8 @@ TEST(DemoComparison, SecondCrawlReportsWhatChangedSinceTheFirst) {
   EXPECT_EQ(changes["compared_with"], "127.0.0.1-first");
   EXPECT_EQ(changes["changed"][o + "/contact/"], Json::array({"status"}));
   EXPECT_EQ(changes["changed"][o + "/about/"][0], "title");
-  EXPECT_EQ(changes["changed"].size(), 4u) << changes.dump();
+  EXPECT_EQ(changes["changed"][o + "/shipping/"], Json::array({"noindex_gained"}));
+  EXPECT_EQ(changes["changed"].size(), 6u) << changes.dump();
   EXPECT_TRUE(changes["new"].is_array());
   fs::remove_all(home);
 }

@@ -79,7 +79,9 @@ TEST(SitemapBuilder, LeavesOutThePagesTheirHeaderKeepsOutOfTheIndex) {
                             "NONE",
                             "googlebot: noindex",
                             "GoogleBot: none",
-                            "otherbot: nofollow, googlebot: noindex"};
+                            "otherbot: nofollow, googlebot: noindex",
+                            "unavailable_after: 2001-01-01",
+                            "unavailable_after: Fri, 25 Jun 2010 15:00:00 GMT"};
   int n = 0;
   for (const char* value : kept_out) {
     crawl.page({.url = "https://shop.test/h" + std::to_string(n++),
@@ -90,15 +92,24 @@ TEST(SitemapBuilder, LeavesOutThePagesTheirHeaderKeepsOutOfTheIndex) {
               .html = "<title>O</title>",
               .headers = {{"X-Robots-Tag", "otherbot: noindex"}}});
   crawl.page({.url = "https://shop.test/meta", .html = "<title>M</title>", .robots = "none"});
+  // A page past its unavailable_after date is out as a noindex one is; one
+  // whose date is still to come is in.
+  crawl.page({.url = "https://shop.test/past",
+              .html = "<title>P</title>",
+              .robots = "unavailable_after: 2010-06-25"});
+  crawl.page({.url = "https://shop.test/future",
+              .html = "<title>F</title>",
+              .robots = "unavailable_after: 2040-06-25"});
   crawl.save();
   const auto out = testkit::scratch_folder("sitemap", "headers");
   const Json made = sitemap_make(crawl.run, Json::object(), out);
-  EXPECT_EQ(made["left_out"], Json({{"noindex", 8}}));
+  EXPECT_EQ(made["left_out"], Json({{"noindex", 11}}));
   EXPECT_EQ(read_file(out / "sitemap.xml"),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n"
             "  <url><loc>https://shop.test/</loc></url>\n"
             "  <url><loc>https://shop.test/other</loc></url>\n"
+            "  <url><loc>https://shop.test/future</loc></url>\n"
             "</urlset>\n");
 }
 

@@ -237,8 +237,6 @@ const std::set<std::string> ROBOTS_OK = {
 const std::set<std::string> ROBOTS_KEYED = {"max-snippet", "max-image-preview", "max-video-preview",
                                             "unavailable_after"};
 
-const Regex WEEKDAY(R"(^\s*(mon|tue|wed|thu|fri|sat|sun)[a-z]*\s*$)", Regex::IGNORECASE);
-
 const Regex MALFORMED(R"(^https?(?!://)[:/]|[{}<>\s\"]|\$\{|%7B%7B)", Regex::IGNORECASE);
 
 const Regex RATING(R"(\badult\b|RTA-5042-1996-1400-1577-RTA|\bmature\b)", Regex::IGNORECASE);

@@ -21,7 +21,6 @@ extern const std::vector<std::string> ORDER;
 extern const std::set<std::string> ROBOTS_OK;
 extern const std::set<std::string> ROBOTS_KEYED;
 
-extern const Regex WEEKDAY;    // a text that is one weekday name
 extern const Regex MALFORMED;  // what no well-formed absolute URL holds
 extern const Regex RATING;     // an adult content label
 extern const Regex AGE_GATE;   // an age-gate phrase

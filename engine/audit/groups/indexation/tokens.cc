@@ -11,29 +11,6 @@ std::string cut(std::string_view text, std::size_t n) {
   return from_u32(std::u32string_view(u).substr(0, n));
 }
 
-std::vector<std::string> split_directives(std::string_view v) {
-  std::vector<std::string> out;
-  std::size_t i = 0;
-  while (true) {
-    std::size_t comma = v.find(',', i);
-    std::string piece = strip(v.substr(i, comma == std::string_view::npos ? v.npos : comma - i));
-    bool joined = false;
-    if (!out.empty()) {
-      const std::string& last = out.back();
-      auto colon = last.find(':');
-      if (colon != std::string::npos && lower(last).starts_with("unavailable_after") &&
-          WEEKDAY.test(std::string_view(last).substr(colon + 1))) {
-        out.back() += ", " + piece;
-        joined = true;
-      }
-    }
-    if (!joined && !piece.empty()) out.push_back(piece);
-    if (comma == std::string_view::npos) break;
-    i = comma + 1;
-  }
-  return out;
-}
-
 bool known(std::string_view w) {
   if (ROBOTS_OK.count(lower(w))) return true;
   auto colon = w.find(':');

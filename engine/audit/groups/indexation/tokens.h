@@ -15,9 +15,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/robots_dates.h"
+
 namespace zelto::checks::indexation {
 
-std::vector<std::string> split_directives(std::string_view v);
+using zelto::split_directives;
 bool known(std::string_view w);
 std::optional<std::vector<std::string>> spaced(std::string_view t);
 std::vector<std::string> tokens(const std::vector<std::string>& values);

@@ -1440,8 +1440,9 @@ void Crawl::keep_response(const Work& w, const Fetched& f) {
   std::string change;
   if (cmp_) {
     alerts::PageRecord now_seen{
-        f.status,       f.redirect_to, ctype,   page.title,
-        page.canonical, page.robots,   page.h1, static_cast<long long>(f.body.size())};
+        f.status,           f.redirect_to, ctype,   page.title,
+        page.canonical,     page.robots,   page.h1, static_cast<long long>(f.body.size()),
+        noindex_of(page, f)};
     change = cmp_->seen(w.url, now_seen, [](const std::string& line) { emit(line); });
   }
   emit("@URL\t" + std::to_string(f.status) + "\t" + field(ctype) + "\t" +

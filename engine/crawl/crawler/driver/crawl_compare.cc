@@ -1,6 +1,7 @@
 #include "crawl_compare.h"
 
 #include "core/files.h"
+#include "core/page_noindex.h"
 #include "core/sibling_module.h"
 #include "core/sqlite.h"
 #include "core/sqlite_json.h"
@@ -66,12 +67,13 @@ std::unique_ptr<EarlierCrawl> EarlierCrawl::open(const fs::path& earlier, const 
   try {
     if (!fs::is_regular_file(run / "crawl.sqlite")) throw Error("no crawl database");
     sql::Db db(run / "crawl.sqlite", {.read_only = true, .create = false});
-    db.each("SELECT url, " + std::string(alerts::RECORD_COLUMNS) + " FROM responses", {},
-            [&](const sql::Row& r) {
+    db.each("SELECT r.url, " + std::string(alerts::RECORD_COLUMNS) + ", " + noindex_sql(db, "r") +
+                " FROM responses r",
+            {}, [&](const sql::Row& r) {
               alerts::PageRecord p;
-              Json* f[] = {&p.status,    &p.redirect_to, &p.ctype, &p.title,
-                           &p.canonical, &p.robots,      &p.h1,    &p.size};
-              for (std::size_t i = 0; i < 8; ++i) *f[i] = sql::json_of(r[i + 1]);
+              Json* f[] = {&p.status, &p.redirect_to, &p.ctype, &p.title,  &p.canonical,
+                           &p.robots, &p.h1,          &p.size,  &p.noindex};
+              for (std::size_t i = 0; i < 9; ++i) *f[i] = sql::json_of(r[i + 1]);
               c->before_.emplace(r[0].as_text(), std::move(p));
               return true;
             });

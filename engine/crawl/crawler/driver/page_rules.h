@@ -22,9 +22,11 @@ namespace zelto::alerts {
 inline constexpr double SIZE_CHANGE = 0.3;
 
 // One page as one crawl saw it. Every value is JSON null when absent:
-// status and size integers, the rest texts.
+// status and size integers, the rest texts. noindex is the page's noindex
+// reason (core/page_noindex.h: its robots meta and X-Robots-Tag headers
+// both), null where it is not known and the robots meta alone decides.
 struct PageRecord {
-  Json status, redirect_to, ctype, title, canonical, robots, h1, size;
+  Json status, redirect_to, ctype, title, canonical, robots, h1, size, noindex;
 };
 
 // One fired rule: its name, the two values and a short text for people.
@@ -35,7 +37,7 @@ struct PageChange {
 };
 
 // The column list that fills a PageRecord from the `responses` table, after
-// the URL, in PageRecord order.
+// the URL, in PageRecord order; the noindex reason (noindex_sql) may follow.
 inline constexpr std::string_view RECORD_COLUMNS =
     "status, redirect_to, content_type, title, canonical, robots, h1, size";
 

@@ -3,9 +3,9 @@
 // email.utils.parsedate_to_datetime (a date without zone read as UTC).
 #include <gtest/gtest.h>
 
-#include "audit/groups/indexation/dates.h"
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/robots_dates.h"
 #include "site.h"
 
 namespace zelto::checks::indexation {
@@ -57,7 +57,7 @@ TEST(Dates, TheReadersAreTriedInTurn) {
 
 TEST(Dates, UnavailableAfterIsJudgedAgainstTheClock) {
   const double now = 1277506800;  // 25 Jun 2010 15:00:00 PST
-  clock() = [now] { return now; };
+  robots_clock() = [now] { return now; };
   struct Case {
     const char* meta;
     const char* header;
@@ -89,7 +89,7 @@ TEST(Dates, UnavailableAfterIsJudgedAgainstTheClock) {
     site.pages.push_back(p);
   }
   auto got = testing::audit(testing::write_site("dates", site));
-  clock() = [] { return zelto::now(); };
+  robots_clock() = [] { return zelto::now(); };
   const Final& f = got.at("IN-106");
   n = 0;
   for (const auto& c : cases) {

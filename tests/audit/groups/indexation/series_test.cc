@@ -7,6 +7,7 @@
 
 #include "audit/groups/indexation/frame.h"
 #include "audit/groups/indexation/tables.h"
+#include "core/robots_dates.h"
 #include "core/text.h"
 #include "site.h"
 
@@ -546,11 +547,11 @@ TEST(ModuleTables, PatternExamples) {
       {GTM_ID, "GTM-ABCD", true},
       {GTM_ID, "GTM-ABC", false},
       {GTM_ID, "gtm-abcd", false},
-      {WEEKDAY, "  Monday ", true},
-      {WEEKDAY, "tue", true},
-      {WEEKDAY, "THURSDAY", true},
-      {WEEKDAY, "Mon 25", false},
-      {WEEKDAY, "weekday", false},
+      {DIRECTIVE_WEEKDAY, "  Monday ", true},
+      {DIRECTIVE_WEEKDAY, "tue", true},
+      {DIRECTIVE_WEEKDAY, "THURSDAY", true},
+      {DIRECTIVE_WEEKDAY, "Mon 25", false},
+      {DIRECTIVE_WEEKDAY, "weekday", false},
   };
   for (const auto& r : rows) EXPECT_EQ(r.pattern.test(r.text), r.found) << r.text;
 }
