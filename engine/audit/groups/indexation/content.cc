@@ -322,8 +322,13 @@ const Regex BASKET(
 const Regex SOLD_TYPE("schema\\.org/(?:Product|Offer|AggregateOffer)\\b");
 const Regex SOLD_LD("\"@type\"\\s*:\\s*\"(?:Product|Offer|AggregateOffer)\"");
 
-// The folder a shop's basket stands at ("/cart/", "/basket", "/checkout").
-const Regex BASKET_PATH("(?:^|/)(?:cart|basket|checkout)/?(?:[?#]|$)", Regex::IGNORECASE);
+// The folder a shop's basket stands at: the site's own "/cart/", "/basket"
+// or "/checkout", or one under a language's folder ("/en-gb/cart/"). A
+// manual's chapter of that name lies deeper ("/docs/cart/").
+const Regex BASKET_PATH(
+    "^(?:[a-z][a-z0-9+.-]*:)?(?://[^/?#]*)?/?(?:[a-z]{2}(?:[-_][a-z]{2})?/)?"
+    "(?:cart|basket|checkout)/?(?:[?#]|$)",
+    Regex::IGNORECASE);
 
 // Whether n is product markup or a shop's basket: a microdata item of a
 // product or an offer, a price's property, Open Graph's product kind,
@@ -500,7 +505,9 @@ std::string_view page_file_named(std::string_view href) {
 // does a link to a page file named after the value, a reference's page of
 // a member of that name ("null" linking to variables/null.html or
 // functions/mod.null.html).
-bool names_a_place(const xmlNode* n, std::string_view value) {
+// A shop's link to a product page named after the value is the template's
+// route built on the leftover ("/products/undefined.html"), no member's.
+bool names_a_place(const xmlNode* n, std::string_view value, PageReading& reading) {
   for (const xmlNode* at = n; at != nullptr && at->type == XML_ELEMENT_NODE; at = at->parent) {
     if (!element_named(at, "a")) continue;
     auto href = Node(const_cast<xmlNode*>(at)).attr("href");
@@ -509,8 +516,63 @@ bool names_a_place(const xmlNode* n, std::string_view value) {
     const auto hash = target.find('#');
     if (hash != std::string::npos && hash + 1 < target.size()) return true;
     const std::string_view page = page_file_named(target);
-    return page == value || (page.size() > value.size() && page.ends_with(value) &&
-                             page[page.size() - value.size() - 1] == '.');
+    const bool named = page == value || (page.size() > value.size() && page.ends_with(value) &&
+                                         page[page.size() - value.size() - 1] == '.');
+    return named && !reading.shop();
+  }
+  return false;
+}
+
+// Whether run, the run of text a value stands in, also holds a link that
+// names a member of the same name: a reference's line of a name
+// re-exported under another ("<span>null</span> → <a
+// href=null.html>null</a>") names that member in each of its parts.
+bool links_its_member(const xmlNode* run, std::string_view value, PageReading& reading) {
+  return find_element_below(run, [&](const xmlNode* n) {
+    return element_named(n, "a") && strip(Node(const_cast<xmlNode*>(n)).text_content()) == value &&
+           names_a_place(n, value, reading);
+  });
+}
+
+// Whether an element from el up to the page's parts carries an id naming
+// a member called value: a reference's anchor of a constant, a function or
+// a section of that name ("id=mod.TODO", "id=todo"), which a template's
+// leftover does not set.
+bool anchors_its_name(const xmlNode* el, std::string_view value) {
+  const std::string name = ascii_lower(value);
+  for (const xmlNode* at = el; at != nullptr && at->type == XML_ELEMENT_NODE; at = at->parent) {
+    if (tag_among(at, PAGE_HOLDERS)) break;
+    auto id = Node(const_cast<xmlNode*>(at)).attr("id");
+    if (!id) continue;
+    const std::string i = ascii_lower(strip(*id));
+    if (i == name) return true;
+    if (i.size() > name.size() && i.ends_with(name)) {
+      const char before = i[i.size() - name.size() - 1];
+      if (before == '.' || before == ':' || before == '-' || before == '_') return true;
+    }
+  }
+  return false;
+}
+
+// The headings of a page's sections.
+const std::set<std::string, std::less<>> SECTION_HEADINGS = {"h2", "h3", "h4", "h5", "h6"};
+
+// Whether el, a heading whose whole text is the value, heads a section of
+// a page documenting a program, the section's words after it: a
+// docstring's part headed "TODO" (<h3>TODO</h3><p>Read the rest lazily
+// when…</p>).
+bool heads_a_section(const xmlNode* el, PageReading& page) {
+  const xmlNode* heading = el;
+  while (heading != nullptr && heading->type == XML_ELEMENT_NODE &&
+         !tag_among(heading, SECTION_HEADINGS)) {
+    if (tag_among(heading, PAGE_HOLDERS)) return false;
+    heading = heading->parent;
+  }
+  if (heading == nullptr || heading->type != XML_ELEMENT_NODE) return false;
+  if (!page.documents_a_program()) return false;
+  for (const xmlNode* n = heading->next; n != nullptr; n = n->next) {
+    if (n->type != XML_ELEMENT_NODE) continue;
+    return word_count(run_text(n)) >= 3;
   }
   return false;
 }
@@ -637,13 +699,15 @@ std::optional<Node> bare_element(const Doc& d, PageReading& page) {
     const std::string text = strip(el.text());
     auto whole = TOKENS.fullmatch(text);
     if (!BARE.count(text) && !printed_object(text) && !(whole && shell_style(text))) continue;
-    if (in_code_markup(el.raw()) || names_a_place(el.raw(), text) ||
+    if (in_code_markup(el.raw()) || names_a_place(el.raw(), text, page) ||
         in_type_expression(el.raw(), page))
       continue;
     // "${price}" is no word of prose: an element's whole text is enough.
     if (whole && shell_style(text)) return el;
     const xmlNode* run = run_of(el.raw());
+    if (links_its_member(run, text, page) || anchors_its_name(el.raw(), text)) continue;
     const std::string in_run = run_text(run);
+    if (in_run == text && heads_a_section(el.raw(), page)) continue;
     if (in_run != text && writers_word(el.raw(), page)) continue;
     if ((in_run == text || opens_with_argument(el.raw(), run, text)) && names_its_entry(run))
       continue;

@@ -506,6 +506,61 @@ TEST(TemplateCode, ReferencesIndexesLayoutsAndShopsToldByTwoSigns) {
       });
 }
 
+// A reference's line of a name re-exported under another, a docstring's
+// part headed TODO, a constant named TODO and a manual's chapter on a cart,
+// each beside a shop's leftover of the same shape.
+TEST(TemplateCode, ReExportsSectionsConstantsAndShopsLinks) {
+  auto shown = [](std::string s) { return "shown on the page: " + s; };
+  const std::string manual = "<p>Read it with <code>parse(text)</code>.</p>";
+  const std::string shop = "<p>Loose sencha, $12.00 a tin. Add to basket.</p>";
+  expect_cases(
+      "IN-121",
+      {
+          // The re-exported name and the member's page it links to.
+          {"<body><h2>Re-exports</h2><ul><li><span>null</span><span> \u2192 </span><a "
+           "href=\"../variables/mod.null.html\">null</a></li></ul></body>",
+           ""},
+          {"<body><ul><li><span>null</span><span> \u2192 </span><a href=\"/tea/\">tea</a></li>"
+           "</ul></body>",
+           shown("<span>null</span>")},
+          // A docstring's part headed TODO on a page documenting a program;
+          // a shop's heading left unfilled.
+          {"<body>" + manual +
+               "<h3>TODO</h3><p>Read the rest of the stream lazily when it is large.</p></body>",
+           ""},
+          {"<body>" + shop + "<h3>TODO</h3><p>Picked by hand in the first weeks of May.</p></body>",
+           shown("<h3>TODO</h3>")},
+          // A constant named TODO, at its anchor.
+          {"<body>" + manual +
+               "<ul><li id=\"mod.TODO\"><span>TODO</span>: str</li><li id=\"todo-2\"><b>x</b>"
+               "</li></ul></body>",
+           ""},
+          {"<body>" + manual +
+               "<table><tr id=\"TODO\"><td>TODO</td><td>'todo'</td></tr></table>"
+               "</body>",
+           ""},
+          {"<body>" + shop + "<ul><li id=\"lead\"><span>TODO</span>: ships</li></ul></body>",
+           shown("<span>TODO</span>")},
+          // A manual's chapter on a cart is no shop's basket; the site's own
+          // basket is.
+          {"<body><p>See <a href=\"/docs/cart/\">the cart chapter</a>.</p><p>The daemon stops on "
+           "<code>SIGTERM</code>.</p><p>What it does with a third signal is "
+           "<em>undefined</em>.</p></body>",
+           ""},
+          {"<body><p>See <a href=\"/cart/\">your cart</a>.</p><p>Use <code>TEA10</code>.</p><p>"
+           "Your gift is <em>undefined</em>.</p></body>",
+           shown("<em>undefined</em>")},
+          // A shop's link to a product page built on the leftover; a
+          // reference's link to the member's page.
+          {"<body>" + shop +
+               "<ul><li><a href=\"/products/undefined.html\">undefined</a></li></ul></body>",
+           shown("<a>undefined</a>")},
+          {"<body>" + manual +
+               "<ul><li><a href=\"/api/undefined.html\">undefined</a></li></ul></body>",
+           ""},
+      });
+}
+
 TEST(PastTheCut, WhatLiesBeyondTwoMegabytes) {
   constexpr std::size_t cut = 2097152;
   auto page = [&](std::string tail, std::string head_end = "") {
