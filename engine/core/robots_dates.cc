@@ -12,11 +12,9 @@
 
 namespace zelto {
 
-const Regex DIRECTIVE_WEEKDAY(R"(^\s*(mon|tue|wed|thu|fri|sat|sun)[a-z]*\s*$)",
-                              Regex::IGNORECASE);
+const Regex DIRECTIVE_WEEKDAY(R"(^\s*(mon|tue|wed|thu|fri|sat|sun)[a-z]*\s*$)", Regex::IGNORECASE);
 
 namespace {
-
 
 constexpr std::array<std::string_view, 12> kMonths = {"jan", "feb", "mar", "apr", "may", "jun",
                                                       "jul", "aug", "sep", "oct", "nov", "dec"};
