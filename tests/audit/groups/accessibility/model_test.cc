@@ -444,7 +444,10 @@ TEST(Visibility, SetsAndMaps) {
        {"g1", "g2", "g3", "g4", "g5", "g6", "g7", "g8", "g9", "g10", "g11", "g12"}) {
     check(id, true, true, false);
   }
-  for (const char* id : {"d1", "d2", "d3"}) check(id, true, true, true);
+  for (const char* id : {"d1", "d2"}) check(id, true, true, true);
+  // A noscript holds its content as text, as a browser with scripts on
+  // reads it: the paragraph written there is no element of the page.
+  EXPECT_TRUE(p.doc.root().xpath("//*[@id='d3']").empty());
   EXPECT_EQ(V.ids.count("inside"), 0u);
   EXPECT_EQ(V.id("lab1").get("id"), "lab1");
   ASSERT_EQ(V.labels.at("f").size(), 2u);
