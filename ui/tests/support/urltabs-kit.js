@@ -19,10 +19,14 @@ const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/s
 
 // The pages as the crawl store holds them, with the words the filters read:
 // a page's noindex is the reason the crawl kept for it, its robots meta or
-// an X-Robots-Tag header.
+// an X-Robots-Tag header; its X-Robots-Tag values are joined for nofollow.
 const PAGES = `
 WITH p AS (
   SELECT url, status, coalesce(robots, '') AS robots, coalesce(noindex, '') AS noindex,
+         coalesce((SELECT group_concat(json_extract(j.value, '$[1]'), ', ')
+                   FROM headers h, json_each(h.headers) j
+                   WHERE h.url = responses.url
+                     AND lower(json_extract(j.value, '$[0]')) = 'x-robots-tag'), '') AS xrobots,
          coalesce(canonical, '') AS canonical,
          lower(trim(CASE WHEN instr(coalesce(content_type, ''), ';') > 0
                          THEN substr(content_type, 1, instr(content_type, ';') - 1)
@@ -56,7 +60,7 @@ const WHERE = {
   5: 'family = 5',
   err: 'family IN (4, 5)',
   noindex: "noindex <> ''",
-  nofollow: "robots LIKE '%nofollow%'",
+  nofollow: "robots LIKE '%nofollow%' OR xrobots LIKE '%nofollow%'",
 };
 // The tabs whose base rows are the HTML pages with status 200.
 const HTML_TABS = new Set(['titles', 'desc', 'h1', 'canon', 'dir']);
