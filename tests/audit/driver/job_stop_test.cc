@@ -116,13 +116,18 @@ class ChecksJobStop : public ::testing::Test {
   fs::path mark = engine.root() / "page-begun";
 };
 
+// The loopback site the crawls read: a home page and the page it links.
+void serve_two_pages(testkit::FixtureServer& site) {
+  site.answer("/robots.txt", testkit::Answer::with_status(404));
+  site.answer("/", testkit::Answer::html("<title>Home</title><a href='/tea'>tea</a>"));
+  site.answer("/tea", testkit::Answer::html("<title>Tea</title><a href='/'>home</a>"));
+}
+
 // A crawl of a loopback site whose checks get stuck: the window's two
 // quick stops (the second skips the checks) end it.
 TEST_F(ChecksJobStop, ACrawlStoppedTwiceEndsWhileItsChecksReadOnePage) {
   testkit::FixtureServer site;
-  site.answer("/robots.txt", testkit::Answer::with_status(404));
-  site.answer("/", testkit::Answer::html("<title>Home</title><a href='/tea'>tea</a>"));
-  site.answer("/tea", testkit::Answer::html("<title>Tea</title><a href='/'>home</a>"));
+  serve_two_pages(site);
   auto job = engine.start({"crawl", site.url("/"), "--rps", "100"});
   wait_for_the_stuck_page(*job);
   const std::optional<std::string> run_line = job->wait_prefix("@RUN ", 0ms);
@@ -182,9 +187,7 @@ Json entry_of(zelto::testing::Engine& engine, const std::string& run) {
 // "ok" with the crawl complete.
 TEST_F(ChecksJobStop, ACrawlStoppedOnceInItsChecksEndsThemAndReadsAsStopped) {
   testkit::FixtureServer site;
-  site.answer("/robots.txt", testkit::Answer::with_status(404));
-  site.answer("/", testkit::Answer::html("<title>Home</title><a href='/tea'>tea</a>"));
-  site.answer("/tea", testkit::Answer::html("<title>Tea</title><a href='/'>home</a>"));
+  serve_two_pages(site);
   auto job = engine.start({"crawl", site.url("/"), "--rps", "100"});
   wait_for_the_stuck_page(*job);
   const std::optional<std::string> run_line = job->wait_prefix("@RUN ", 0ms);
@@ -213,9 +216,7 @@ TEST_F(ChecksJobStop, ACrawlStoppedOnceInItsChecksEndsThemAndReadsAsStopped) {
 // refetch's checks ran on and it answered "ok".
 TEST_F(ChecksJobStop, ARefetchStoppedInItsChecksEndsThem) {
   testkit::FixtureServer site;
-  site.answer("/robots.txt", testkit::Answer::with_status(404));
-  site.answer("/", testkit::Answer::html("<title>Home</title><a href='/tea'>tea</a>"));
-  site.answer("/tea", testkit::Answer::html("<title>Tea</title><a href='/'>home</a>"));
+  serve_two_pages(site);
   engine.env().erase("ZELTO_TEST_GROUP_SLOW");
   Answer crawled = engine.run({"crawl", site.url("/"), "--rps", "100"});
   ASSERT_EQ(crawled.status, 0) << crawled.out << crawled.err;

@@ -592,16 +592,22 @@ def stopped_early(zelto, url, fresh):
              % (t.status, t.out, t.text()))
 
 
-def orphaned_in_checks(build, zelto, url, fresh):
-    """11. The command killed once the crawl fetched everything, while its checks run."""
-    e, runs = fresh("orphaned")
+def held_in_checks(zelto, url, fresh, name):
+    """A crawl of the whole demo site, its job's group held still once its checks step began."""
+    e, runs = fresh(name)
     t = Terminal([zelto, "crawl", url, "--rps", "40", "--max", "1000"], e)
     if not t.wait_for(b"Step 2 of 3: Checks", 120):
         fail("the checks step never showed:\n" + t.text())
-    # The job is held still while its command goes, so the checks are
-    # surely under way when it learns that nobody waits for it.
     group = job_group(runs)
     os.killpg(group, signal.SIGSTOP)
+    return e, runs, t, group
+
+
+def orphaned_in_checks(build, zelto, url, fresh):
+    """11. The command killed once the crawl fetched everything, while its checks run."""
+    # The job is held still while its command goes, so the checks are
+    # surely under way when it learns that nobody waits for it.
+    e, runs, t, group = held_in_checks(zelto, url, fresh, "orphaned")
     os.kill(t.pid, signal.SIGKILL)
     os.waitpid(t.pid, 0)
     os.killpg(group, signal.SIGCONT)
@@ -672,14 +678,9 @@ def orphaned_in_checks(build, zelto, url, fresh):
 
 def stopped_in_checks(build, zelto, url, fresh):
     """15. One Ctrl+C once the crawl fetched everything, while its checks run."""
-    e, runs = fresh("checksstop")
-    t = Terminal([zelto, "crawl", url, "--rps", "40", "--max", "1000"], e)
-    if not t.wait_for(b"Step 2 of 3: Checks", 120):
-        fail("the checks step never showed:\n" + t.text())
     # The job is held still while the Ctrl+C reaches it, so its checks are
     # surely under way when it is asked to stop.
-    group = job_group(runs)
-    os.killpg(group, signal.SIGSTOP)
+    e, runs, t, group = held_in_checks(zelto, url, fresh, "checksstop")
     t.ctrl_c()
     if not t.wait_for(STOPPING_CHECKS.encode(), 60):
         os.killpg(group, signal.SIGCONT)
