@@ -529,7 +529,7 @@ TEST_F(Zelto, CsvEqualsJsonAndAClosedPipeIsNoError) {
   EXPECT_EQ(head.out,
             "url,status,content_type,size,inlinks,title,ms,depth,kind,unique_inlinks,"
             "inlinks_body,inlinks_nav,outlinks,external_outlinks,description,h1,"
-            "canonical,robots,redirect_to,render_need,noindex\r\n")
+            "canonical,robots,redirect_to,render_need,noindex,nofollow\r\n")
       << head.out;
   EXPECT_EQ(head.err, "");
 }
