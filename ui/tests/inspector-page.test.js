@@ -234,10 +234,10 @@ test(
             menu: document.getElementById('swmenu').hidden,
           }));
       assert.deepEqual(
-          after.put, [{property: '127.0.0.1_8000', set: {checks: {off: [check], level: {}}}}]);
+          after.put, [{property: '127.0.0.1:8000', set: {checks: {off: [check], level: {}}}}]);
       assert.ok(
           after.toast.startsWith(
-              `${check} is off for 127.0.0.1_8000. Every crawl of 127.0.0.1_8000 uses it.`),
+              `${check} is off for 127.0.0.1:8000. Every crawl of 127.0.0.1:8000 uses it.`),
           after.toast);
       assert.equal(after.menu, true);
       assert.deepEqual(problems, []);

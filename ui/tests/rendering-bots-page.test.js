@@ -50,7 +50,7 @@ test('the AI Crawlers card reads the bot view', {skip}, async () => {
   assert.match(said[0], /^Simulated December 10, 2026, 9:00 AM from this computer/);
   assert.equal(
       said[1],
-      '2 HTML pages need JavaScript: a crawler that does not run it reads them without their content.');
+      '4 HTML pages need JavaScript: a crawler that does not run it reads them without their content.');
   const rows = await page.$$eval(
       `${card} tbody tr`,
       (trs) => trs.map(

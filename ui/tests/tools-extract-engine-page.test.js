@@ -81,9 +81,19 @@ test(
       } finally {
         await opened.page.close();
       }
-      // The one page where the two parsers build different trees: its text
+      // The pages where the two readings differ: the brewing chart's text
       // comes before <html lang="en">, whose attributes an HTML5 parser
       // moves onto the html element it already made and libxml2's HTML
-      // parser drops.
-      assert.deepEqual(differ, ['css [lang|=en] /print/brewing-chart/: engine 0, Chromium 1']);
+      // parser drops; and the two journal posts whose noscript holds an H1,
+      // which the engine reads as text, as a browser with scripts on does,
+      // where DOMParser, whose documents run no script, reads it as elements.
+      assert.deepEqual(differ, [
+        'xpath //h1 | //h2 /blog/how-to-brew-green-tea/: engine 4, Chromium 5',
+        'xpath //h1 | //h2 /blog/storing-tea/: engine 2, Chromium 3',
+        'css [lang|=en] /blog/how-to-brew-green-tea/: engine 1, Chromium 1',
+        'css [lang|=en] /blog/storing-tea/: engine 1, Chromium 1',
+        'css [lang|=en] /print/brewing-chart/: engine 0, Chromium 1',
+        'css a, h1 /blog/how-to-brew-green-tea/: engine 22, Chromium 23',
+        'css a, h1 /blog/storing-tea/: engine 18, Chromium 19',
+      ]);
     });

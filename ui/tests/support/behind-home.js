@@ -94,11 +94,27 @@ function shownFigures(page, run) {
   }, run);
 }
 
+// Waits until the open crawl `run` holds the engine's figures again: a read
+// of it (the crawl's end, the property chosen again) empties its data until
+// it ends. A screen that never reads them again is then judged as it stands
+// once the wait ran out, and the assertions say what it shows.
+async function readAgain(page, run) {
+  await page
+      .waitForFunction(
+          (r) => {
+            const meta = window.crawlMeta(r);
+            return window.App.run === r && !!window.App.data && !!meta &&
+                window.App.data.pages.length === Number(meta.urls);
+          },
+          run, {timeout: WAIT_MS})
+      .catch(() => {});
+  await settled(page);
+}
+
 // The screens of crawl `run` once it ended behind Home: Home's row of the
 // property, then the property chosen again, its Overview and All URLs.
 async function assertShown(page, run, name) {
-  await page.waitForFunction(() => window.App.data, null, {timeout: WAIT_MS});
-  await settled(page);
+  await readAgain(page, run);
   const seen = await shownFigures(page, run);
   assert.equal(seen.open, run, name);
   assert.equal(seen.pages, seen.engine.urls, `${name}: the open crawl's URLs`);
@@ -107,7 +123,7 @@ async function assertShown(page, run, name) {
   assert.match(home, new RegExp(`\\b${seen.engine.urls} URLs\\b`), `${name}: Home ${home}`);
 
   await page.evaluate(() => window.ZeltoSites.openProperty(window.App.sites[0].host));
-  await settled(page);
+  await readAgain(page, run);
   assert.equal(await page.evaluate(() => window.App.section), 'property', name);
   const again = await shownFigures(page, run);
   assert.equal(again.pages, seen.engine.urls, `${name}: the property chosen again`);
