@@ -99,16 +99,20 @@ function shownFigures(page, run) {
 // it ends. A screen that never reads them again is then judged as it stands
 // once the wait ran out, and the assertions say what it shows.
 async function readAgain(page, run) {
-  await page
-      .waitForFunction(
-          (r) => {
-            const meta = window.crawlMeta(r);
-            return window.App.run === r && !!window.App.data && !!meta &&
-                window.App.data.pages.length === Number(meta.urls);
-          },
-          run, {timeout: WAIT_MS})
-      .catch(() => {});
-  await settled(page);
+  // Twice: the screen a read ends on may start one more (the property
+  // chosen again reads the crawl whose entry changed meanwhile).
+  for (let i = 0; i < 2; ++i) {
+    await page
+        .waitForFunction(
+            (r) => {
+              const meta = window.crawlMeta(r);
+              return window.App.run === r && !!window.App.data && !!meta &&
+                  window.App.data.pages.length === Number(meta.urls);
+            },
+            run, {timeout: WAIT_MS})
+        .catch(() => {});
+    await settled(page);
+  }
 }
 
 // The screens of crawl `run` once it ended behind Home: Home's row of the
