@@ -48,10 +48,11 @@ std::string value(const std::map<std::string, std::string>& m, const char* key) 
   return it == m.end() ? std::string() : it->second;
 }
 
-// Keeps in best the newest crawl of site among the run folders in runs
-// that ended on its own and started before now (any, when now is 0).
-void consider(const fs::path& runs, const fs::path& own, const std::string& site, double now,
-              std::optional<Previous>& best) {
+// Calls `fn` with every other crawl of site among the run folders in runs
+// that started before now (any, when now is 0).
+template <typename Fn>
+void each_earlier(const fs::path& runs, const fs::path& own, const std::string& site, double now,
+                  Fn fn) {
   std::error_code ec;
   for (const fs::directory_entry& e : fs::directory_iterator(runs, ec)) {
     const fs::path file = e.path() / "crawl.sqlite";
@@ -59,17 +60,26 @@ void consider(const fs::path& runs, const fs::path& own, const std::string& site
     if (fs::weakly_canonical(e.path(), ec2) == own || !fs::is_regular_file(file, ec2)) continue;
     auto s = settings_of(file);
     if (!s || site_of(value(*s, "start")) != site) continue;
-    // A crawl whose job was cut off did not end, whatever it wrote.
-    if (value(*s, "finished_at").empty() || !strip(value(*s, "stopped")).empty() ||
-        !value(*s, "cut_off").empty())
-      continue;
     const double started = seconds(value(*s, "started_at"));
     if (now > 0 && started >= now) continue;
-    if (best && (started < best->started_at ||
-                 (started == best->started_at && e.path().filename() < best->run.filename())))
-      continue;
-    best = Previous{e.path(), std::move(*s), started};
+    fn(Previous{e.path(), std::move(*s), started});
   }
+}
+
+// Keeps in best the newest crawl of site among the run folders in runs
+// that ended on its own and started before now (any, when now is 0).
+void consider(const fs::path& runs, const fs::path& own, const std::string& site, double now,
+              std::optional<Previous>& best) {
+  each_earlier(runs, own, site, now, [&](Previous p) {
+    // A crawl whose job was cut off did not end, whatever it wrote.
+    if (value(p.settings, "finished_at").empty() || !strip(value(p.settings, "stopped")).empty() ||
+        !value(p.settings, "cut_off").empty())
+      return;
+    if (best && (p.started_at < best->started_at ||
+                 (p.started_at == best->started_at && p.run.filename() < best->run.filename())))
+      return;
+    best = std::move(p);
+  });
 }
 
 // Every other crawl of site among the run folders in runs that started
@@ -77,17 +87,7 @@ void consider(const fs::path& runs, const fs::path& own, const std::string& site
 std::vector<Previous> earlier_crawls(const fs::path& runs, const fs::path& own,
                                      const std::string& site, double now) {
   std::vector<Previous> out;
-  std::error_code ec;
-  for (const fs::directory_entry& e : fs::directory_iterator(runs, ec)) {
-    const fs::path file = e.path() / "crawl.sqlite";
-    std::error_code ec2;
-    if (fs::weakly_canonical(e.path(), ec2) == own || !fs::is_regular_file(file, ec2)) continue;
-    auto s = settings_of(file);
-    if (!s || site_of(value(*s, "start")) != site) continue;
-    const double started = seconds(value(*s, "started_at"));
-    if (now > 0 && started >= now) continue;
-    out.push_back(Previous{e.path(), std::move(*s), started});
-  }
+  each_earlier(runs, own, site, now, [&](Previous p) { out.push_back(std::move(p)); });
   std::sort(out.begin(), out.end(), [](const Previous& a, const Previous& b) {
     return a.started_at != b.started_at ? a.started_at > b.started_at
                                         : a.run.filename() > b.run.filename();
