@@ -112,22 +112,26 @@ test(
       // The menu's place against its row once the menu has followed it: the
       // same on three frames in a row (the live screen is drawn anew as the
       // crawl runs, and the menu follows at the next frame).
-      const gap = () => page.evaluate((sel) => new Promise((done) => {
-        const now = () => {
-          const row = document.querySelector(sel).closest('.var').getBoundingClientRect();
-          const menu = document.getElementById('amenu');
-          return menu.hidden ? null : Math.round(menu.getBoundingClientRect().top - row.top);
-        };
-        let last = now(), same = 0, frames = 0;
-        const look = () => {
-          const g = now();
-          same = g === last ? same + 1 : 0;
-          last = g;
-          if (same >= 3 || ++frames > 600) done(g);
-          else requestAnimationFrame(look);
-        };
-        requestAnimationFrame(look);
-      }), more);
+      const gap = () => page.evaluate(
+          (sel) => new Promise((done) => {
+            const now = () => {
+              const row = document.querySelector(sel).closest('.var').getBoundingClientRect();
+              const menu = document.getElementById('amenu');
+              return menu.hidden ? null : Math.round(menu.getBoundingClientRect().top - row.top);
+            };
+            let last = now(), same = 0, frames = 0;
+            const look = () => {
+              const g = now();
+              same = g === last ? same + 1 : 0;
+              last = g;
+              if (same >= 3 || ++frames > 600)
+                done(g);
+              else
+                requestAnimationFrame(look);
+            };
+            requestAnimationFrame(look);
+          }),
+          more);
       const before = await gap();
       const moved = await page.evaluate((sel) => {
         let box = document.querySelector(sel);
