@@ -327,3 +327,79 @@ test('a flag on a page the other crawl\'s check could not read is neither new no
     assert.equal(r.unread, want.unread, name);
   }
 });
+
+test('a check that reads the rendered page says nothing of a page one crawl rendered alone', () => {
+  const rendered = {render_state: 'rendered'};
+  const gaveUp = {render_state: 'render_timeout'};
+  const needs = {
+    dom: 'the rendered page where the crawl rendered it, else the raw HTML',
+    audits: 'browser audits of the 5 most linked audited pages',
+    raw: 'the raw HTML',
+  };
+  const cases = [
+    ['rendered in A only', needs.dom, rendered, {}, {fres: 1, unrendered: 1}],
+    ['rendered in B only', needs.dom, {}, rendered, {fres: 1, unrendered: 1}],
+    ['Chrome gave the page up in B', needs.dom, rendered, gaveUp, {fres: 1, unrendered: 1}],
+    [
+      'the browser audits of a page rendered in A only', needs.audits, rendered, {},
+      {fres: 1, unrendered: 1}
+    ],
+    ['rendered in both', needs.dom, rendered, rendered, {fres: 2, unrendered: 0}],
+    ['rendered in neither', needs.dom, {}, {}, {fres: 2, unrendered: 0}],
+    ['a check of the raw HTML', needs.raw, rendered, {}, {fres: 2, unrendered: 0}],
+  ];
+  for (const [name, basis, inA, inB, want] of cases) {
+    const checks = [check('RD-1', {needs: basis})];
+    // /p/ is rendered as the case says; / alike in both crawls.
+    const r = C.compare(
+        DONE, {
+          pages: [page('/', rendered), page('/p/', inA)],
+          checks,
+          findings: [flag('RD-1', '/', 'x'), flag('RD-1', '/p/', 'x'), flag('RD-1', '/', 'y')]
+        },
+        DONE, {
+          pages: [page('/', rendered), page('/p/', inB)],
+          checks,
+          findings: [flag('RD-1', '/', 'x')]
+        });
+    assert.equal(r.fres.length, want.fres, name);
+    assert.equal(r.unrendered, want.unrendered, name);
+    assert.equal(r.unread, 0, name);
+  }
+});
+
+test(
+    'the head\'s flag figures count the flags on the pages both crawls\' checks read alike', () => {
+      const url = (p) => `http://s.test${p}`;
+      const checks = [check('ON-1'), check('RD-1', {needs: 'the rendered page'})];
+      const pagesA =
+          [page('/', {render_state: 'rendered'}), page('/p/', {render_state: 'rendered'})];
+      const pagesB = [page('/', {render_state: 'rendered'}), page('/p/')];
+      const findings = [
+        flag('ON-1', '/', 'e'), flag('ON-1', '/q/', 'e', 'review'), flag('RD-1', '/', 'e'),
+        flag('RD-1', '/p/', 'e', 'review')
+      ];
+      const cases = [
+        // B's check read every page: only the page B did not render is left out.
+        [
+          'B read every page', null, {a: {fix: 2, rev: 1, all: 3}, b: {fix: 2, rev: 0, all: 2}},
+          {a: 1, b: 0}
+        ],
+        // Besides, B's ON-1 could not read /q/ (a source failed for it).
+        [
+          'B could not read /q/', {kept: true, rows: [['ON-1', url('/q/'), 'source']]},
+          {a: {fix: 2, rev: 0, all: 2}, b: {fix: 2, rev: 0, all: 2}}, {a: 2, b: 0}
+        ],
+      ];
+      for (const [name, unreadB, ground, off] of cases) {
+        const r = C.compare(DONE, {pages: pagesA, checks, findings}, DONE, {
+          pages: pagesB,
+          checks,
+          findings: findings.slice(0, 1).concat(findings[2]),
+          unread: unreadB
+        });
+        assert.deepEqual(r.ground, ground, name);
+        assert.deepEqual(r.offGround, off, name);
+        assert.equal(r.sev.a.all, 4, `${name}: the table's total counts every flag`);
+      }
+    });

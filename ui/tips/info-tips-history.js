@@ -108,11 +108,11 @@ const TIPS = {
   cmpHtml: ['HTML Pages (A → B)', 'The HTML pages that answered 200 in each crawl.'],
   cmpFix: [
     'Must Fix Flags (A → B)',
-    'Must Fix flags in each crawl: fewer is better. When either crawl is partial, only flags on URLs in both are counted.'
+    'Must Fix flags in each crawl, on the pages both crawls\' checks read alike: fewer is better. A flag on a page the other crawl\'s check could not read (its fetch failed, a source did not answer for it, Chrome rendered it in one crawl only) is left out, and the line under the figures counts it. When either crawl is partial, only flags on URLs in both are counted.'
   ],
   cmpRev: [
     'Review Flags (A → B)',
-    'Review flags in each crawl: fewer is better. When either crawl is partial, only flags on URLs in both are counted.'
+    'Review flags in each crawl, on the pages both crawls\' checks read alike: fewer is better. A flag on a page the other crawl\'s check could not read (its fetch failed, a source did not answer for it, Chrome rendered it in one crawl only) is left out, and the line under the figures counts it. When either crawl is partial, only flags on URLs in both are counted.'
   ],
   cmpTotal:
       ['Total', 'Every flag of the checks that ran on both crawls. AI-judged checks are left out.'],

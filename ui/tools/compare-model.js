@@ -20,6 +20,12 @@ const PARTIAL_STATES = new Set(['stopped', 'limit', 'interrupted', 'blocked', 'e
 // its end; the run list's `whole` answers for the rest.
 const NO_FLAGS_STATES = new Set(['blocked', 'empty', 'interrupted']);
 const GUESS_NEEDS = /(the ai reader|local model)|^embeddings of/i;
+// A check whose basis (its `needs`) names the rendered page or the browser
+// audits made in it reads the page Chrome rendered, as the engine's
+// comparison takes it.
+const RENDERED_NEEDS = /render|browser audit/;
+// A page row's state when Chrome rendered the page.
+const RENDERED = 'rendered';
 const TAB_ORDER = ['new', 'removed', 'changed', 'fnew', 'fres', 'fgone', 'fonly'];
 const PERIOD = /(\d{4}-\d{2}-\d{2}) to (\d{4}-\d{2}-\d{2})/;
 const DAY_MS = 86400000;
@@ -249,6 +255,19 @@ function unreadDiffer(readsA, readsB, pagesA, pagesB) {
       [...readsB.all].some((u) => !readsA.all.has(u) && readAnswer(pagesA, u));
 }
 
+// The checks of either side that read the page Chrome rendered.
+function renderingChecks(compared, ca, cb) {
+  const reads = (rows, id) => RENDERED_NEEDS.test(String((rows.get(id) || {}).needs || ''));
+  return new Set([...compared].filter((id) => reads(ca, id) || reads(cb, id)));
+}
+
+// Whether both crawls read a page alike for a check that reads the rendered
+// page: Chrome rendered it in both, or in neither (its raw HTML read).
+function renderedAlike(pagesA, pagesB) {
+  const rendered = (pages, url) => (pages.get(url) || {}).render_state === RENDERED;
+  return (url) => rendered(pagesA, url) === rendered(pagesB, url);
+}
+
 function compareFlags(r, dataA, dataB, asked) {
   const ca = countedChecks(dataA);
   const cb = countedChecks(dataB);
@@ -268,15 +287,33 @@ function compareFlags(r, dataA, dataB, asked) {
   const gb = groupFindings(K.countedFindings(dataB), compared);
   const inA = fetchedBy(r.pagesA, asked.a);
   const inB = fetchedBy(r.pagesB, asked.b);
-  // Whether the other crawl's check read a flag's page and the pages the
-  // flag stands on in the crawl that holds it.
-  const readBasis = (holder, other, id, url) =>
-      other.read(id, url) && holder.standsOn(id, url).every((u) => other.read(id, u));
-  for (const [groups, side, other] of [[ga, 'a', inB], [gb, 'b', inA]]) {
+  const rendering = renderingChecks(compared, ca, cb);
+  const alike = renderedAlike(r.pagesA, r.pagesB);
+  // Why the other crawl says nothing of a flag's page: its check did not
+  // read the page or a page the flag stands on in the crawl that holds it
+  // ("unread"), or the check reads the rendered page and Chrome rendered
+  // it in one crawl only ("unrendered"); "" when both read it alike.
+  const unreadWhy = (holder, other, id, url) => {
+    if (!other.read(id, url) || !holder.standsOn(id, url).every((u) => other.read(id, u)))
+      return 'unread';
+    return rendering.has(id) && !alike(url) ? 'unrendered' : '';
+  };
+  // Every flag counts into its side's totals; the head's figures count
+  // those on like ground: the pages both crawls' checks read alike (and,
+  // when a crawl reached part of the site, the URLs both hold).
+  const either = r.partialA || r.partialB;
+  for (const [groups, side, other, holder, reader] of [
+           [ga, 'a', inB, readsA, readsB], [gb, 'b', inA, readsB, readsA]]) {
     for (const list of groups.values()) {
       for (const f of list) {
         countInto(r.sev[side], f);
         if (other(f.url)) countInto(r.sev[`${side}2`], f);
+        if (either && !other(f.url)) continue;
+        if ((r.apartUnread && apart.has(f.check_id)) ||
+            unreadWhy(holder, reader, f.check_id, f.url))
+          r.offGround[side] += 1;
+        else
+          countInto(r.ground[side], f);
       }
     }
   }
@@ -293,10 +330,12 @@ function compareFlags(r, dataA, dataB, asked) {
       continue;
     }
     for (const f of extra) {
-      // A page the other crawl's check did not read says nothing of a change.
-      if (!(aLonger ? readBasis(readsA, readsB, f.check_id, f.url) :
-                      readBasis(readsB, readsA, f.check_id, f.url))) {
-        r.unread += 1;
+      // A page the other crawl's check did not read, or read otherwise
+      // rendered, says nothing of a change.
+      const why = aLonger ? unreadWhy(readsA, readsB, f.check_id, f.url) :
+                            unreadWhy(readsB, readsA, f.check_id, f.url);
+      if (why) {
+        r[why] += 1;
         continue;
       }
       if (aLonger)
@@ -338,6 +377,13 @@ function compare(metaA, dataA, metaB, dataB, asked) {
     apart: 0,
     apartUnread: false,
     unread: 0,
+    unrendered: 0,
+    // The head's figures: each side's flags on like ground (the pages both
+    // crawls' checks read alike, on URLs both hold when a crawl reached
+    // part of the site), and how many they leave out for a page the other
+    // crawl's checks did not read alike.
+    ground: {a: severityCounts(), b: severityCounts()},
+    offGround: {a: 0, b: 0},
     flagsOK: flagsComparable(metaA, dataA) && flagsComparable(metaB, dataB),
     sev: {a: severityCounts(), b: severityCounts(), a2: severityCounts(), b2: severityCounts()},
   };

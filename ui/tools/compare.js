@@ -240,8 +240,9 @@ function figures(r, ma, mb) {
           .length;
   const urls = (m, data) => Number(m.urls) || (data.pages || []).length;
   const either = r.partialA || r.partialB;
-  const sa = either ? r.sev.a2 : r.sev.a;
-  const sb = either ? r.sev.b2 : r.sev.b;
+  // The flags on like ground: the pages both crawls' checks read alike.
+  const sa = r.ground.a;
+  const sb = r.ground.b;
   const flag = (k) => (r.flagsOK ? [sa[k], sb[k]] : ['Not Compared', 'Not Compared']);
   return K.el(
       'div', {class: 'kstrip'},
@@ -254,6 +255,18 @@ function figures(r, ma, mb) {
       figure(
           either ? 'Review Flags on URLs in Both (A → B)' : 'Review Flags (A → B)', 'cmpRev',
           ...flag('rev'), 'down'));
+}
+
+// What the head's flag figures leave out: the flags on pages the other
+// crawl's checks did not read, or read rendered otherwise.
+function groundNote(r) {
+  const n = r.offGround.a + r.offGround.b;
+  if (!r.flagsOK || !(n > 0)) return null;
+  return K.el(
+      'p', {class: 'knone cpground'},
+      n === 1 ?
+          '1 flag is left out of these figures: its page was not read by the other crawl\'s check, or was rendered in Chrome by one crawl only.' :
+          `${K.n(n)} flags are left out of these figures: their pages were not read by the other crawl's checks, or were rendered in Chrome by one crawl only.`);
 }
 
 function warning(r, ma, mb) {
@@ -336,7 +349,19 @@ function flagTable(r, ma, mb) {
                   '1 check ran on one crawl only and is not counted.' :
                   `${K.n(r.oneSide)} checks ran on one crawl only and are not counted.`) :
                   null,
-      apartNote(r), unreadNote(r));
+      apartNote(r), unreadNote(r), unrenderedNote(r));
+}
+
+// The flags of checks that read the page Chrome rendered, on pages one crawl
+// rendered and the other did not (a rendering skipped, ended as stuck, or
+// given up on the page): the rendering, not the site, would read as changed.
+function unrenderedNote(r) {
+  if (!(r.unrendered > 0)) return null;
+  return K.el(
+      'p', {class: 'knone'},
+      r.unrendered === 1 ?
+          '1 flag is neither new nor resolved: its check reads the page Chrome rendered, and Chrome rendered that page in one crawl only.' :
+          `${K.n(r.unrendered)} flags are neither new nor resolved: their checks read the page Chrome rendered, and Chrome rendered those pages in one crawl only.`);
 }
 
 // The flags on pages the other crawl's check could not read (a page whose
@@ -684,6 +709,7 @@ function body(list) {
   const mb = list.find((c) => c.run === st.b) || {};
   return [
     figures(r, ma, mb),
+    groundNote(r),
     warning(r, ma, mb),
     flagTable(r, ma, mb),
     K.el('div', {class: 'cptabs'}, tabs(r), K.el('input', {

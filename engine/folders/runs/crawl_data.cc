@@ -145,6 +145,26 @@ NameMap<std::int64_t> resource_users(sql::Db& db) {
   return out;
 }
 
+// What the rendering step made of each page it opened, as the `render_state`
+// member of the page's row: "rendered" for a page Chrome rendered, else how
+// it gave up ("render_timeout", "render_error"). A page the step never
+// opened (a crawl without rendering, a rendering skipped or ended before
+// it) has no member: its checks read its raw HTML. Compare Crawls sets
+// apart the flags of a check that reads the rendered page where one crawl
+// rendered the page and the other did not.
+NameMap<std::string> render_states(sql::Db& db) {
+  NameMap<std::string> out;
+  if (!db.has_table("rendered")) return out;
+  db.each("SELECT url, state FROM rendered", {}, [&](const sql::Row& r) {
+    if (r[1].is_null()) return true;
+    std::string member = ", \"render_state\": ";
+    append_string(member, r[1].as_text());
+    out[r[0].as_text()] = std::move(member);
+    return true;
+  });
+  return out;
+}
+
 // The page group of each page the ticket builder read a template from, as
 // the JSON text of its name.
 NameMap<std::string> page_groups(sql::Db& db) {
@@ -552,6 +572,7 @@ void write_page_rows(sql::Db& db, const fs::path& dir, const fs::path& cache,
   const auto backlinks = backlink_members(db);
   const auto groups = page_groups(db);
   const auto users = resource_users(db);
+  const auto render = render_states(db);
   const bool objects = form == RowForm::object;
   // An array row holds the values alone, in the order of page_row_keys().
   const std::vector<std::string> heads =
@@ -589,6 +610,7 @@ void write_page_rows(sql::Db& db, const fs::path& dir, const fs::path& cache,
     if (auto b = backlinks.find(url); b != backlinks.end()) extra += b->second;
     if (auto u = users.find(url); u != users.end())
       extra += ", \"loaded_by\": " + std::to_string(u->second);
+    if (auto r = render.find(url); r != render.end()) extra += r->second;
     append_connected(extra, connected, url);
     for (std::size_t i = 0; i < more.size(); ++i) {
       extra += ", ";

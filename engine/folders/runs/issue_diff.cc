@@ -66,8 +66,10 @@
 // now and before on the pages both crawls' checks read ({"urls", "was"}),
 // a growth on like ground; a check set apart whole has none.
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -86,9 +88,15 @@ namespace {
 constexpr const char* LIGHTHOUSE_GROUP = "lighthouse";
 // The reason a URL robots.txt refused is skipped with.
 constexpr const char* ROBOTS_REASON = "robots";
-// A check whose basis (what it says it reads) names this reads the rendered
-// page where the crawl rendered it.
-constexpr const char* RENDERED_BASIS = "render";
+// A check whose basis (what it says it reads) names one of these reads the
+// rendered page where the crawl rendered it: the rendered HTML, or the
+// browser audits made in it (CO-031's key pages).
+constexpr std::string_view RENDERED_BASES[] = {"render", "browser audit"};
+
+bool reads_rendered(std::string_view basis) {
+  return std::any_of(std::begin(RENDERED_BASES), std::end(RENDERED_BASES),
+                     [&](std::string_view word) { return basis.find(word) != basis.npos; });
+}
 
 struct CheckFlags {
   bool ran = false;
@@ -148,7 +156,7 @@ CheckFlags flags_of(sql::Db& db) {
     if (group.empty()) group = lib.entry(p).value("group", std::string());
     if (group == LIGHTHOUSE_GROUP) f.lighthouse.insert(p);
     if (lib.across_pages(p)) f.across.insert(p);
-    if (row[3].as_text().find(RENDERED_BASIS) != std::string::npos) f.rendering.insert(p);
+    if (reads_rendered(row[3].as_text())) f.rendering.insert(p);
   }
   db.each("SELECT DISTINCT check_id, url, severity FROM findings", {}, [&](const sql::Row& row) {
     const std::string p = lib.primary(row[0].as_text());
