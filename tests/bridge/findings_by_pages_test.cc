@@ -5,7 +5,10 @@
 // terminal command. A hub that timed out makes no orphans of the pages it
 // linked when a crawl last read it; a baseline with a leaf timed out still
 // shows a new duplicate pair on pages both crawls read; a page answering
-// 500 resolves nothing; an unchanged site grows nothing.
+// 500 resolves nothing; an unchanged site grows nothing. The checks whose
+// findings stand on a group of pages (duplicates, shared titles and H1s)
+// compare each group by its pages: one a page not read touches is neither
+// new nor fixed, the others are.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -264,6 +267,166 @@ TEST_F(FindingsByPages, AnUnchangedSiteGrowsNothingAgainstABaselineWithATimeOut)
   EXPECT_EQ(status, 0) << said;
   EXPECT_FALSE(has(said, "grew ")) << said;
   EXPECT_TRUE(has(said, "passed")) << said;
+}
+
+// The checks whose findings stand on a group of pages, each planted twice:
+// on a group with a page that times out in the first and last crawls
+// (`touched`), and on a group of pages every crawl reads that only the
+// middle crawl makes (`fresh`).
+struct Grouped {
+  const char* id;
+  std::set<std::string> touched, fresh;
+  bool resolves;  // the last crawl no longer flags the fresh group
+  // The gate names it new: it takes a check's flags as new only beyond
+  // the pages its baseline could not judge, and DU-009 cannot judge the
+  // site's many short pages.
+  bool gated = true;
+};
+const Grouped GROUPED[] = {
+    {"DU-001", {"/trays", "/trays/"}, {"/cups", "/cups/"}, true},
+    {"DU-002", {"/trays", "/trays/"}, {"/cups", "/cups/"}, true},
+    {"DU-003", {"/trays", "/trays/"}, {"/cups", "/cups/"}, true},
+    {"TE-018B", {"/trays", "/trays/"}, {"/cups", "/cups/"}, true},
+    {"DU-009", {"/vases", "/urns"}, {"/napkins", "/cloths"}, true, false},
+    {"DU-012", {"/list?a=1&b=2", "/list?b=2&a=1"}, {"/shop?x=1&y=2", "/shop?y=2&x=1"}, false},
+};
+// The pages that time out in the first and last crawls.
+const char* const LATE_PAGES[] = {"/trays", "/vases", "/list?a=1&b=2"};
+// The other pages the home page links besides its leaves (the /shop pair
+// from the second crawl on).
+const char* const OWN_PAGES[] = {"/trays/",       "/cups/",        "/rugs",
+                                 "/urns",         "/napkins",      "/cloths",
+                                 "/list?b=2&a=1", "/shop?x=1&y=2", "/shop?y=2&x=1"};
+
+const std::pair<const char*, const char*> OWN_BODIES[] = {
+    {"/list?b=2&a=1", "Tins"}, {"/shop?x=1&y=2", "Jars"}, {"/shop?y=2&x=1", "Lids"}};
+
+// A page of one body wherever it is served: its H2 and title shared by
+// each page that serves it.
+std::string twin(const std::string& what) {
+  return "<html><head><title>" + what + " for every table</title></head><body><h1>" + what +
+         "</h1><h2>How to care for " + what + "</h2><p>" + what +
+         " made by hand and shipped the next day.</p><a href='/'>home</a></body></html>";
+}
+
+// A text of sixty words about `what`, its last word `last`: two of them
+// share all but one of their five-word shingles.
+std::string long_text(const std::string& what, const std::string& last) {
+  std::string text;
+  for (int i = 0; i < 59; ++i) text += what + std::to_string(i) + " ";
+  return "<html><head><title>All about " + what + " " + last + "</title></head><body><h1>" + what +
+         " " + last + "</h1><main><p>" + text + last +
+         "</p></main><a href='/'>home</a></body></html>";
+}
+
+class GroupedFindings : public FindingsByPages {
+ protected:
+  void SetUp() override {
+    FindingsByPages::SetUp();
+    leaf_as(UNTITLED, own_title(UNTITLED), own_about(UNTITLED));
+    for (const char* p : OWN_PAGES) leaf_as(p, own_title(p), own_about(p));
+    // Pages whose addresses differ only as DU-002 and DU-012 read them
+    // hold bodies of their own (the leaves' bodies differ only by the
+    // page's address, which DU-002 leaves out).
+    for (const auto& [p, what] : OWN_BODIES) site.answer(p, testkit::Answer::html(twin(what)));
+    site.answer("/urns", testkit::Answer::html(long_text("vase", "urn")));
+    site.answer("/rugs", testkit::Answer::html(long_text("rug", "rug")));
+    stage(1);
+  }
+
+  // The site of crawl 1, 2 or 3.
+  void stage(int crawl) {
+    const bool late = crawl != 2, fresh = crawl == 2;
+    std::string links;
+    for (const char* p : LEAVES) links += std::string("<a href='") + p + "'>" + p + "</a> ";
+    for (const char* p : LATE_PAGES) links += std::string("<a href='") + p + "'>" + p + "</a> ";
+    for (const char* p : OWN_PAGES) {
+      if (crawl == 1 && std::string(p).starts_with("/shop")) continue;
+      links += std::string("<a href='") + p + "'>" + p + "</a> ";
+    }
+    site.answer("/", testkit::Answer::html("<html><head><title>The bowl shop</title></head><body>"
+                                           "<h1>The bowl shop</h1><a href='/bowls/'>bowls</a> " +
+                                           links + "</body></html>"));
+    for (const char* p : {"/trays", "/trays/"}) {
+      testkit::Answer a = testkit::Answer::html(twin("Trays"));
+      if (p == std::string("/trays") && late) a.delay = LATE;
+      site.answer(p, a);
+    }
+    testkit::Answer vases = testkit::Answer::html(long_text("vase", "vase"));
+    if (late) vases.delay = LATE;
+    site.answer("/vases", vases);
+    testkit::Answer list = testkit::Answer::html(twin("Bins"));
+    if (late) list.delay = LATE;
+    site.answer("/list?a=1&b=2", list);
+    if (fresh) {
+      for (const char* p : {"/cups", "/cups/"}) site.answer(p, testkit::Answer::html(twin("Cups")));
+      site.answer("/napkins", testkit::Answer::html(long_text("napkin", "napkin")));
+      site.answer("/cloths", testkit::Answer::html(long_text("napkin", "cloth")));
+    } else {
+      site.answer("/cups/", testkit::Answer::html(twin("Saucers")));
+      leaf_as("/cups", own_title("/cups"), own_about("/cups"));
+      site.answer("/napkins", testkit::Answer::html(long_text("napkin", "napkin")));
+      site.answer("/cloths", testkit::Answer::html(long_text("cloth", "cloth")));
+    }
+  }
+
+  std::set<std::string> urls(const std::set<std::string>& paths) {
+    std::set<std::string> out;
+    for (const std::string& p : paths) out.insert(site.url(p));
+    return out;
+  }
+
+  // The entry of `id` in one of the comparison's lists, null when none.
+  static Json entry(const Json& list, const std::string& id) {
+    for (const Json& e : list)
+      if (e[0] == id) return e;
+    return nullptr;
+  }
+};
+
+TEST_F(GroupedFindings, AGroupWithAPageNotReadIsNeitherNewNorFixedAndTheOthersAre) {
+  const std::string first = crawl();
+  for (const char* p : LATE_PAGES) ASSERT_EQ(state_of(first, p), "failed") << p;
+  for (const Grouped& g : GROUPED)
+    EXPECT_EQ(flagged_by(first, g.id), std::set<std::string>{}) << g.id;
+
+  stage(2);
+  const std::string second = crawl();
+  for (const char* p : LATE_PAGES) ASSERT_EQ(state_of(second, p), "fetched") << p;
+  const Json grew = diff(second, first);
+  ASSERT_EQ(grew["known"], true) << grew.dump();
+  // Every level counted: DU-001 and DU-009 are reviews.
+  const auto [grew_status, grew_said] = gate(second, first, {"--fail-on", "any"});
+  EXPECT_EQ(grew_status, 3) << grew_said;
+  for (const Grouped& g : GROUPED) {
+    std::set<std::string> all = urls(g.touched);
+    all.merge(urls(g.fresh));
+    EXPECT_EQ(flagged_by(second, g.id), all) << g.id;
+    // New on the pages the first crawl read, the group of the page it
+    // could not read set apart, and the check compared, not set apart whole.
+    EXPECT_EQ(entry(grew["new"], g.id)[2], g.fresh.size()) << g.id << " " << grew.dump();
+    EXPECT_EQ(entry(grew["set_apart"], g.id)[2], g.touched.size()) << g.id << " " << grew.dump();
+    EXPECT_EQ(grew["counts"].value(g.id, Json::object()).value("urls", -1), g.fresh.size())
+        << g.id << " " << grew.dump();
+    if (g.gated) {
+      EXPECT_TRUE(has(grew_said, std::string("new    ") + g.id)) << grew_said;
+    }
+  }
+
+  stage(3);
+  const std::string third = crawl();
+  const Json fixed = diff(third, second);
+  ASSERT_EQ(fixed["known"], true) << fixed.dump();
+  const auto [fixed_status, fixed_said] = gate(third, second, {"--fail-on", "any"});
+
+  for (const Grouped& g : GROUPED) {
+    EXPECT_EQ(entry(fixed["set_apart"], g.id)[2], g.touched.size()) << g.id << " " << fixed.dump();
+    EXPECT_TRUE(fixed["counts"].contains(g.id)) << g.id << " " << fixed.dump();
+    if (!g.resolves) continue;
+    EXPECT_EQ(flagged_by(third, g.id), std::set<std::string>{}) << g.id;
+    EXPECT_EQ(entry(fixed["fixed"], g.id)[2], g.fresh.size()) << g.id << " " << fixed.dump();
+    EXPECT_TRUE(has(fixed_said, std::string("fixed  ") + g.id)) << fixed_said;
+  }
 }
 
 }  // namespace

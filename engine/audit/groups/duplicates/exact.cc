@@ -141,10 +141,14 @@ Final du002(Crawl& c, const Pages& pages, const FactsTable& F) {
     return key;
   });
   Final out{{}, static_cast<std::int64_t>(n), 0, TECH_BASIS};
+  // Each finding stands on the pages of its group (as for the checks
+  // below): a page not read touches only the group it would have joined.
+  out.named = true;
   for (const auto& g : groups) {
-    const auto us = urls_of(pages, g);
+    auto us = urls_of(pages, g);
     for (const auto& u : us)
       out.findings.push_back({u, "same content as " + others(us, u), std::nullopt});
+    out.groups.push_back(std::move(us));
   }
   return out;
 }
@@ -162,11 +166,13 @@ Final du003(const Pages& pages, const FactsTable& F) {
     return std::string(reinterpret_cast<const char*>(t.data()), t.size());
   });
   Final out{{}, judged, static_cast<std::int64_t>(n) - judged, "raw HTML"};
+  out.named = true;
   for (const auto& g : groups) {
-    const auto us = urls_of(pages, g);
+    auto us = urls_of(pages, g);
     std::string head = "same text as " + std::to_string(us.size() - 1) + " other HTML page" +
                        (us.size() == 2 ? "" : "s") + ": ";
     for (const auto& u : us) out.findings.push_back({u, head + others(us, u), std::nullopt});
+    out.groups.push_back(std::move(us));
   }
   return out;
 }
@@ -183,11 +189,13 @@ Final du012(const Pages& pages) {
     return key;
   });
   Final out{{}, static_cast<std::int64_t>(n), 0, "URLs"};
+  out.named = true;
   for (const auto& g : groups) {
-    const auto us = urls_of(pages, g);
+    auto us = urls_of(pages, g);
     for (const auto& u : us)
       out.findings.push_back(
           {u, "same parameters in another order as " + others(us, u), std::nullopt});
+    out.groups.push_back(std::move(us));
   }
   return out;
 }

@@ -312,13 +312,17 @@ Final du009(const Pages& pages, const FactsTable& F, std::size_t* pairs_out, con
             static_cast<std::int64_t>(fact.size()),
             static_cast<std::int64_t>(pages.size() - fact.size()),
             NEAR_BASIS};
+  // A finding stands on the page it names: the pair is its group, named
+  // once when each page names the other.
+  out.named = true;
   for (std::uint32_t p = 0; p < fact.size(); ++p) {
     if (!has[p]) continue;
+    const std::uint32_t q = best[p].second;
     char pct[16];
     std::snprintf(pct, sizeof pct, "%.0f", 100 * best[p].first);
     out.findings.push_back(
-        {page(p), std::string(pct) + "% of its text is shared with " + page(best[p].second),
-         std::nullopt});
+        {page(p), std::string(pct) + "% of its text is shared with " + page(q), std::nullopt});
+    if (!(q < p && has[q] && best[q].second == p)) out.groups.push_back({page(p), page(q)});
   }
   return out;
 }

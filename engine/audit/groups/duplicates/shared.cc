@@ -49,12 +49,15 @@ Outcome du001(const Pages& pages, const FactsTable& F) {
       last[k] = static_cast<std::uint32_t>(p + 1);
     }
   }
-  last = {};
   Final out{
       {}, static_cast<std::int64_t>(judged), static_cast<std::int64_t>(n - judged), "raw HTML"};
   // Most pages of a site can be found: the findings are held as a page
   // check holds its own, each a page position and one of the few texts.
   FindingLog found;
+  // A heading twice on one page stands on that page; one also on others
+  // stands on the pages that hold it: the heading's group, named once.
+  constexpr std::uint32_t kNone = 0xffffffffu;
+  std::vector<std::uint32_t> group_of(F.headings().size(), kNone);
   for (std::size_t p = 0; p < n; ++p) {
     if (!F.has_doc(p)) continue;
     const auto keys = F.h2(p);
@@ -67,11 +70,25 @@ Outcome du001(const Pages& pages, const FactsTable& F) {
         if (m > 1) {
           evidence = "H2 \"" + cut(F.headings().at(k), kHeadingLength) + "\" also on " +
                      std::to_string(m - 1) + " other HTML page" + (m == 2 ? "" : "s");
+          if (group_of[k] == kNone) {
+            group_of[k] = static_cast<std::uint32_t>(out.groups.size());
+            out.groups.emplace_back();
+          }
           break;
         }
       }
     }
     if (!evidence.empty()) found.add(pages.list(), pages.url(p), std::move(evidence), std::nullopt);
+  }
+  out.named = true;
+  std::fill(last.begin(), last.end(), 0);
+  for (std::size_t p = 0; p < n && !out.groups.empty(); ++p) {
+    if (!F.has_doc(p)) continue;
+    for (std::uint32_t k : F.h2(p)) {
+      if (group_of[k] == kNone || last[k] == p + 1) continue;
+      last[k] = static_cast<std::uint32_t>(p + 1);
+      out.groups[group_of[k]].push_back(pages.url(p));
+    }
   }
   return logged(std::move(out), std::move(found));  // pages met in address order, one finding each
 }

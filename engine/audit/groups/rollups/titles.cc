@@ -27,18 +27,26 @@ std::string part(const std::string& what, std::uint32_t n) {
 }
 
 // How many of the pages share each page's text, by page position (0 for an
-// empty text), from the groups of equal texts.
-std::vector<std::uint32_t> shared_counts(std::size_t n,
-                                         const std::function<std::string(std::size_t)>& text_at) {
-  std::vector<std::uint32_t> counts(n, 0);
-  auto groups = key_groups(n, [&](std::uint32_t p) -> std::optional<std::string> {
+// empty text), from the groups of equal texts, each added to `named` as
+// the addresses of its pages (a shared text's finding stands on them).
+std::vector<std::uint32_t> shared_counts(const std::vector<const std::string*>& urls,
+                                         const std::function<std::string(std::size_t)>& text_at,
+                                         std::vector<std::vector<std::string>>& named) {
+  std::vector<std::uint32_t> counts(urls.size(), 0);
+  auto groups = key_groups(urls.size(), [&](std::uint32_t p) -> std::optional<std::string> {
     std::string t = text_at(p);
     if (t.empty()) return std::nullopt;
     counts[p] = 1;
     return t;
   });
-  for (const auto& g : groups)
-    for (std::uint32_t p : g) counts[p] = static_cast<std::uint32_t>(g.size());
+  for (const auto& g : groups) {
+    std::vector<std::string>& pages = named.emplace_back();
+    pages.reserve(g.size());
+    for (std::uint32_t p : g) {
+      counts[p] = static_cast<std::uint32_t>(g.size());
+      pages.push_back(*urls[p]);
+    }
+  }
   return counts;
 }
 
@@ -89,10 +97,14 @@ Outcome titles_h1s(Crawl& c) {
       }
       return h1;
     };
-    const auto titles =
-        shared_counts(urls.size(), [&](std::size_t i) { return lower(title_at(i)); });
-    const auto h1s = shared_counts(urls.size(), [&](std::size_t i) { return lower(h1_at(i)); });
+    // A missing title or H1 stands on its own page, a shared one on the
+    // pages that share it.
     Final f{{}, static_cast<std::int64_t>(pages.size()), 0, kBasis};
+    f.named = true;
+    const auto titles = shared_counts(
+        urls, [&](std::size_t i) { return lower(title_at(i)); }, f.groups);
+    const auto h1s = shared_counts(
+        urls, [&](std::size_t i) { return lower(h1_at(i)); }, f.groups);
     for (std::size_t i = 0; i < urls.size(); ++i) {
       std::string evidence;
       for (const auto& p : {part("title", titles[i]), part("H1", h1s[i])})
