@@ -1,12 +1,14 @@
 // The AI review job through the real engine host: a crawl of a small site,
 // then "aireview RUN" while a loopback model server thinks; a stop ends the
 // model call at once, nothing more is sent, and the review stores what was
-// read and records that it was stopped.
+// read and records that it was stopped. With no model to ask, the review is
+// refused in words and what an earlier review read is kept.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <nlohmann/json.hpp>
 
+#include "closed_port.h"
 #include "core/sqlite.h"
 #include "engine_process.h"
 #include "fixture_server.h"
@@ -23,15 +25,27 @@ Json result_of(const std::string& out) {
                                  : Json::parse(out.substr(at + 7, out.find('\n', at) - at - 7));
 }
 
-TEST(AIReviewJob, AStopEndsTheModelCallAndTheReviewKeepsWhatWasRead) {
-  testkit::FixtureServer site;
+// A crawl of a two-page site: its run folder's name.
+std::string crawled(Engine& engine, testkit::FixtureServer& site) {
   site.answer("/", testkit::Answer::html("<title>Home</title><main><h1>Tea</h1><p>We sell green "
                                          "tea.</p><a href='/a'>a</a></main>"));
   site.answer("/a", testkit::Answer::html("<title>A</title><main><h1>A</h1><p>Oolong.</p></main>"));
-  Engine engine;
   Answer crawl = engine.run({"crawl", site.url("/"), "--rps=100"});
-  ASSERT_EQ(crawl.status, 0) << crawl.err;
-  const std::string run = result_of(crawl.out)["run"].get<std::string>();
+  EXPECT_EQ(crawl.status, 0) << crawl.err;
+  return result_of(crawl.out)["run"].get<std::string>();
+}
+
+// What the crawl database holds of one check: its needs and state.
+std::string check_row(Engine& engine, const std::string& run, const std::string& id) {
+  sql::Db db(engine.runs() / run / "crawl.sqlite");
+  return db.scalar("SELECT needs || ' | ' || state FROM checks_run WHERE check_id=?", {id})
+      .as_text();
+}
+
+TEST(AIReviewJob, AStopEndsTheModelCallAndTheReviewKeepsWhatWasRead) {
+  testkit::FixtureServer site;
+  Engine engine;
+  const std::string run = crawled(engine, site);
 
   testkit::OllamaScript script{{{"qwen3:14b", 1000}}};
   script.hold_chat = true;
@@ -40,7 +54,10 @@ TEST(AIReviewJob, AStopEndsTheModelCallAndTheReviewKeepsWhatWasRead) {
   engine.env()["ZELTO_READER_MAX_GB"] = "100";
   auto job = engine.start({"aireview", run});
   ASSERT_TRUE(job->wait_prefix("AI review: CO-003, ", 60s));
-  ASSERT_TRUE(model.wait_calls(2, 30s));  // the model list, then the first question
+  // The model list (asked before the review begins and by its reader), then
+  // the first question.
+  for (std::size_t n = 1; model.calls_to("/api/chat").empty(); ++n)
+    ASSERT_TRUE(model.wait_calls(n, 30s)) << "no question reached the model";
   job->signal(SIGTERM);
   EXPECT_TRUE(model.wait_closed(1s)) << "the call in flight was not ended";
   Answer end = job->finish(60s);
@@ -63,6 +80,40 @@ TEST(AIReviewJob, AStopEndsTheModelCallAndTheReviewKeepsWhatWasRead) {
                 .as_text()
                 .rfind("word counts of the indexable pages", 0),
             0u);
+}
+
+// Ollama stopped after a review had read the crawl: a second review would
+// have stored every AI reader check as not checkable over what the first
+// one read, and said it was done.
+TEST(AIReviewJob, WithNoModelToAskTheReviewIsRefusedAndKeepsTheEarlierOne) {
+  testkit::FixtureServer site;
+  Engine engine;
+  const std::string run = crawled(engine, site);
+  engine.env()["ZELTO_READER_MAX_GB"] = "100";
+  {
+    testkit::ModelServer model(testkit::ollama_handler({{{"qwen3:14b", 1000}}}));
+    engine.env()["ZELTO_OLLAMA_URL"] = model.origin();
+    Answer first = engine.run({"aireview", run});
+    ASSERT_EQ(first.status, 0) << first.err;
+  }
+  const std::string read = check_row(engine, run, "CO-013");
+  ASSERT_EQ(read.find("AI review was not run"), std::string::npos) << read;
+  sql::Db db(engine.runs() / run / "crawl.sqlite");
+  const std::string record =
+      db.scalar("SELECT value FROM settings WHERE key='ai_review'").as_text();
+
+  testkit::ClosedPort gone;
+  engine.env()["ZELTO_OLLAMA_URL"] = "http://127.0.0.1:" + std::to_string(gone.port());
+  Answer again = engine.run({"aireview", run});
+  EXPECT_NE(again.status, 0) << again.out;
+  EXPECT_NE(again.err.find("The AI review did not run, and this crawl's results are as they "
+                           "were: Ollama is not running on this computer: start it with one of "
+                           "these models: "),
+            std::string::npos)
+      << again.err;
+  EXPECT_EQ(result_of(again.out)["ok"], false) << again.out;
+  EXPECT_EQ(check_row(engine, run, "CO-013"), read);
+  EXPECT_EQ(db.scalar("SELECT value FROM settings WHERE key='ai_review'").as_text(), record);
 }
 
 }  // namespace

@@ -8,45 +8,13 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const http = require('node:http');
 const {openBrowser, CHROMIUM, WAIT_MS} = require('./support/browser');
 const {demoHost, answerWith, missing} = require('./support/engine-host');
 const {settled} = require('./support/settle');
+const {startOllama} = require('./support/ollama-standin');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
-
-const MODEL = 'qwen3:14b';
-
-// Ollama's model list and chat, answering every question that the page
-// holds no problem.
-function startModel() {
-  const server = http.createServer((req, res) => {
-    const json = (body) => {
-      res.writeHead(200, {'Content-Type': 'application/json'});
-      res.end(JSON.stringify(body));
-    };
-    req.resume();
-    req.on('end', () => {
-      if (req.url.startsWith('/api/tags'))
-        return json({models: [{name: MODEL, model: MODEL, size: 1000}]});
-      if (req.url.startsWith('/api/chat')) {
-        return json({
-          model: MODEL,
-          created_at: '2026-01-01T00:00:00Z',
-          message: {
-            role: 'assistant',
-            content: JSON.stringify({applies: true, problem: false, why: 'fine', quote: ''})
-          },
-          done: true
-        });
-      }
-      res.writeHead(404, {'Content-Type': 'application/json'});
-      return res.end('{"error": "not found"}');
-    });
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
 
 let browser;
 let host;
@@ -54,9 +22,9 @@ let model;
 
 test.before(async () => {
   if (skip) return;
-  model = await startModel();
+  model = await startOllama();
   host = await demoHost([['--max=12']]);
-  host.env.ZELTO_OLLAMA_URL = `http://127.0.0.1:${model.address().port}`;
+  host.env.ZELTO_OLLAMA_URL = model.url;
   host.env.ZELTO_READER_MAX_GB = '100';
   browser = await openBrowser();
 });

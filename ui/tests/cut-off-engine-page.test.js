@@ -17,6 +17,7 @@ const {openBrowser, CHROMIUM} = require('./support/browser');
 const {ROOT, BUILD, BRIDGE, engineFolders, runEngine, nextSecond} = require('./support/engine-run');
 const {hostFor, answerWith, missing} = require('./support/engine-host');
 const {settled} = require('./support/settle');
+const {startOllama} = require('./support/ollama-standin');
 const {shoot} = require('./support/shots');
 
 const ZELTO = path.join(BUILD, 'bin', 'zelto');
@@ -83,34 +84,7 @@ function startShop() {
 
 // Ollama's API as the AI reader asks it: one model, and every question
 // held while `held.model` is on, else answered "fine".
-function startModel() {
-  return listen(http.createServer((req, res) => {
-    const json = (body) => {
-      res.writeHead(200, {'Content-Type': 'application/json', 'Connection': 'close'});
-      res.end(JSON.stringify(body));
-    };
-    let body = '';
-    req.on('data', (d) => (body += d));
-    req.on('end', () => {
-      if (req.url.startsWith('/api/tags'))
-        return json({models: [{name: 'qwen3:14b', model: 'qwen3:14b', size: 1000}]});
-      if (req.url.startsWith('/api/chat')) {
-        if (held.model) return keep(() => res.destroy());
-        return json({
-          model: 'qwen3:14b',
-          created_at: '2026-01-01T00:00:00Z',
-          message: {
-            role: 'assistant',
-            content: JSON.stringify({applies: true, problem: false, why: 'fine', quote: ''})
-          },
-          done: true
-        });
-      }
-      res.writeHead(404, {'Content-Type': 'application/json'});
-      res.end('{"error": "not found"}');
-    });
-  }));
-}
+function startModel() { return startOllama({hold: () => held.model, keep}); }
 
 function release() {
   held.page = '';

@@ -52,6 +52,15 @@ extern "C" int zelto_checks_review(const char* run, ZeltoChecksHooks* hooks) {
   m.list = zelto::checks::default_list();
   m.only_ai = true;
   try {
+    // With no reader to ask, a review would store every AI reader check as
+    // not checkable again, over what an earlier review read: it is refused
+    // before anything is written.
+    zelto::reader::Reader reader;
+    if (!reader.usable()) {
+      say(hooks, "The AI review did not run, and this crawl's results are as they were: " +
+                     reader.why_none() + ".");
+      return 1;
+    }
     zelto::checks::main_run(m);
     return zelto::reader::stop_asked() ? 3 : 0;
   } catch (const std::exception& e) {

@@ -125,6 +125,11 @@ class Reader {
 
   std::optional<std::string> describe() const;
   std::string why_not() const;
+  // Why no reader answers here, as a clause with what to do ("Ollama is not
+  // running on this computer: start it with ..."), for a reader that has none.
+  std::string why_none() const;
+  // Whether it can answer anything: a chat model or an embedding model.
+  bool usable() const { return mode.has_value() || can_embed(); }
   std::string why_no_embed() const;
   bool can_embed() const { return embed_model && !embed_model->empty(); }
 

@@ -23,10 +23,8 @@ std::optional<std::string> Reader::describe() const {
   return std::nullopt;
 }
 
-std::string Reader::why_not() const {
-  if (off) return "an AI reader (AI review was not run on this crawl)";
-  if (!stalled.empty())
-    return "an AI reader (stopped: " + stalled + "; run AI review again to continue)";
+std::string Reader::why_none() const {
+  if (off) return "the AI reader is switched off for this run (ZELTO_READER is \"off\")";
   std::string opening;
   if (!have) {
     opening = "Ollama is not running on " + _THIS + ": start it with one of these models: ";
@@ -56,9 +54,16 @@ std::string Reader::why_not() const {
                        " (for example: ollama pull " + LOCAL[0] +
                        "), or name an installed one in ZELTO_READER_MODEL";
   if (wants_key)
-    return "an AI reader (none: ZELTO_READER=key was set, but " + key_problem.value_or("") +
-           "; and " + clause + ")";
-  return "an AI reader (none: " + clause + "; the reader never uses the Ask key)";
+    return "ZELTO_READER=key was set, but " + key_problem.value_or("") + "; and " + clause;
+  return clause;
+}
+
+std::string Reader::why_not() const {
+  if (off) return "an AI reader (AI review was not run on this crawl)";
+  if (!stalled.empty())
+    return "an AI reader (stopped: " + stalled + "; run AI review again to continue)";
+  if (wants_key) return "an AI reader (none: " + why_none() + ")";
+  return "an AI reader (none: " + why_none() + "; the reader never uses the Ask key)";
 }
 
 std::string Reader::why_no_embed() const {
