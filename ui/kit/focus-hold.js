@@ -246,6 +246,7 @@ function unpark(t) {
 }
 
 function schedule() {
+  nameSkipSoon();
   if (pending) return;
   pending = true;
   queueMicrotask(check);
@@ -342,7 +343,10 @@ window.K.focusPage = focusPage;
 
 // The skip link names the screen it leads to, as drawn (so in the window's
 // language): the heading it moves the focus to, else the toolbar's title of
-// a screen without one (a grid's).
+// a screen without one (a grid's). It is named again after every change of
+// the page, so that it names the screen shown whether or not it has the
+// focus (a screen reader's reading cursor reaches it without focusing it),
+// and written only when the name changed.
 function nameSkip(skip) {
   const to = skip.querySelector('.kskip-to');
   if (!to) return;
@@ -353,7 +357,22 @@ function nameSkip(skip) {
                                                    '';
   // The name as the window's language draws it: a title read before the
   // translator reached it is still English, and the span is not walked.
-  to.textContent = name ? `: ${window.K.drawn(name)}` : '';
+  const text = name ? `: ${window.K.drawn(name)}` : '';
+  if (to.textContent !== text) to.textContent = text;
+}
+
+// Names the skip link once the changes of this frame are drawn.
+let naming = false;
+function nameSkipSoon() {
+  if (naming) return;
+  const skip = doc().getElementById('kskip');
+  if (!skip) return;
+  naming = true;
+  const later = window.requestAnimationFrame || ((fn) => setTimeout(fn, 16));
+  later(() => {
+    naming = false;
+    nameSkip(skip);
+  });
 }
 
 function watch() {
