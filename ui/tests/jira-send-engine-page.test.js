@@ -9,15 +9,11 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const {CHROMIUM, launchFresh} = require('./support/browser');
-const {startServer} = require('./support/server');
+const {CHROMIUM} = require('./support/browser');
 const {missing} = require('./support/engine-host');
-const {sharedHost} = require('./support/shared-crawl');
-const {EngineShell, connect} = require('./support/engine-shell');
-const {BRIDGE} = require('./support/engine-run');
 const {settled} = require('./support/settle');
 const {shoot, shootSizes, AT_960} = require('./support/shots');
-const {jiraStandIn, saveJiraCard} = require('./support/jira-standin');
+const {jiraWindow} = require('./support/jira-window');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
@@ -26,94 +22,28 @@ const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/s
 // ticket's issue and its attached URL list come before it.
 const REFUSED = 'Summary is too long for this project.';
 
-let host;
-let jira;
-let pageServer;
-let context;
-const shells = [];
-
-test.before(async () => {
-  if (skip) return;
-  host = await sharedHost('partial');
-  jira = await jiraStandIn({
-    faults: [{
-      method: 'POST',
-      path: '/rest/api/2/issue',
-      nth: 3,
-      status: 400,
-      body: {errorMessages: [REFUSED], errors: {}}
-    }]
-  });
-  Object.assign(host.env, {ZELTO_SECRETS_FILE: '1', ZELTO_CA_FILE: jira.ca});
-  pageServer = await startServer();
-  context = await launchFresh('zelto-jira-send-');
+const win = jiraWindow(test, skip, 'partial', {
+  faults: [{
+    method: 'POST',
+    path: '/rest/api/2/issue',
+    nth: 3,
+    status: 400,
+    body: {errorMessages: [REFUSED], errors: {}}
+  }]
 });
-
-test.after(async () => {
-  for (const shell of shells) shell.stopAll();
-  if (context) await context.close();
-  if (pageServer) await pageServer.close();
-  if (jira) jira.stop();
-  if (host) host.close();
-});
-
-// The window over the engine host, in `lang` when given (its tables in).
-async function open(size, lang) {
-  const shell = new EngineShell(BRIDGE, host.env);
-  shells.push(shell);
-  const page = await context.newPage();
-  await page.setViewportSize(size || {width: 1440, height: 1000});
-  const problems = [];
-  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
-  await connect(page, shell);
-  await page.addInitScript((l) => window.localStorage.setItem('zelto-lang', l), lang || 'en');
-  await page.goto(pageServer.url);
-  await page.waitForFunction(
-      (l) => window.App && window.App.loaded && window.App.sites.length &&
-          (l === 'en' || document.body.hasAttribute('data-translated')),
-      lang || 'en');
-  return {page, problems};
-}
-
-async function openCrawl(page, run) {
-  await page.evaluate((r) => window.loadCrawl(r), run);
-  await page.waitForFunction((r) => window.App.run === r && window.App.data, run);
-  await settled(page);
-}
-
-// Connects Jira in its card of the Connections panel, as a person does.
-async function connectJira(page) {
-  await page.evaluate(() => window.ZeltoConnections.open());
-  await page.waitForSelector('#cm.on .cn-group');
-  await page.click('#csheet [data-cn-toggle="jira"]');
-  await saveJiraCard(page, jira);
-  await page.keyboard.press('Escape');
-  await page.waitForFunction(() => !document.querySelector('#cm.on'));
-}
+const {open, openCrawl, connectJira, sendEnd, issuesOf} = win;
 
 async function openTickets(page) {
   await page.evaluate(() => window.ZeltoShell.go('issues', {tab: 'tickets'}));
   await page.waitForSelector('#grid [data-jira-pick]');
 }
 
-// The job panel once the send job has ended: {title, step}.
-async function sendEnd(page) {
-  await page.waitForFunction(
-      () => /Sent to Jira from|Stopped/.test(document.querySelector('#job .jtitle').textContent));
-  return {
-    title: await page.textContent('#job .jtitle'),
-    step: await page.textContent('#job .jstep')
-  };
-}
-
-const issuesOf = () => Object.values(jira.state());
-
 test(
     'a ticket, then the tickets chosen, are sent to Jira from the window; a refusal is said',
     {skip}, async () => {
       const {page, problems} = await open();
       try {
-        await openCrawl(page, host.runs[0]);
+        await openCrawl(page, win.host.runs[0]);
         await connectJira(page);
         await openTickets(page);
         // Open tickets of different checks: two page groups of one check
@@ -184,7 +114,7 @@ test(
     async () => {
       const {page, problems} = await open();
       try {
-        await openCrawl(page, host.runs[1]);
+        await openCrawl(page, win.host.runs[1]);
         await page.evaluate(() => window.ZeltoConnections.open());
         await page.waitForSelector('#cm.on .cn-group');
         await page.waitForFunction(() => window.App.jira && window.App.jira.connected);
@@ -211,7 +141,7 @@ for (const lang of ['de', 'ja']) {
             fs.readFileSync(path.join(__dirname, '..', 'i18n', 'lang', `${lang}.json`), 'utf8'));
         const {page, problems} = await open({width: 960, height: 900}, lang);
         try {
-          await openCrawl(page, host.runs[0]);
+          await openCrawl(page, win.host.runs[0]);
           await openTickets(page);
           assert.equal(
               (await page.textContent('#grid [data-jira-chosen]')).trim(), table['Send to Jira']);

@@ -1,8 +1,11 @@
 // Sending tickets as issues: for each ticket the issue recorded for it when
 // Jira still has it, else one that already carries its label (or the
-// earlier product's label), else a new one with the URL list attached. The
-// record is on disk before each ticket's "@SENT" line is written.
+// earlier product's label) and is recorded for no other ticket, else a new
+// one with the URL list attached. The record is on disk before each
+// ticket's "@SENT" line is written.
+#include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "core/clock.h"
 #include "send.h"
@@ -14,6 +17,16 @@ namespace {
 void line(const std::string& text) {
   std::fputs((text + "\n").c_str(), stdout);
   std::fflush(stdout);
+}
+
+// The issues the record holds for tickets other than `key`.
+std::set<std::string> issues_of_others(const Json& issues, const std::string& key) {
+  std::set<std::string> out;
+  for (const auto& [k, e] : issues.items()) {
+    if (k != key && e.is_object() && e.contains("issue") && e["issue"].is_string())
+      out.insert(e["issue"].get<std::string>());
+  }
+  return out;
 }
 
 }  // namespace
@@ -53,12 +66,18 @@ Json send(Jira& tr, const fs::path& run, const fs::path& path,
         }
       }
       if (issue.empty()) {
-        std::vector<std::string> hits = tr.find(zelto_label(key));
-        if (hits.empty()) hits = tr.find(legacy_label(key));
-        if (!hits.empty()) {
-          issue = hits[0];
-          outcome = "found";
-        }
+        // Keys that differ only in the characters a label replaces share
+        // one (the page groups of one check: "ON-016|/*", "ON-016|/*/*"): an
+        // issue recorded for another ticket is that ticket's, never this one's.
+        std::set<std::string> taken = issues_of_others(issues, key);
+        auto free = [&](std::vector<std::string> hits) {
+          auto it = std::find_if(hits.begin(), hits.end(),
+                                 [&](const std::string& h) { return !taken.count(h); });
+          return it == hits.end() ? std::string() : *it;
+        };
+        issue = free(tr.find(zelto_label(key)));
+        if (issue.empty()) issue = free(tr.find(legacy_label(key)));
+        if (!issue.empty()) outcome = "found";
       }
       if (issue.empty()) {
         issue = tr.create(*t, zelto_label(key), (*t)["urls_text"].get<std::string>(),

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "../export/run_fixture.h"
@@ -159,6 +160,34 @@ TEST(Send, CreatesOnceWithLabelsAndTheUrlListThenKeeps) {
   Json rec = load(map);
   EXPECT_EQ(rec[j.id]["issues"]["IN-001|home"]["state"], "open");
   EXPECT_FALSE(fs::exists(map.string() + ".tmp"));
+}
+
+// The page groups of one check share a label ("ON-016|/*" and "ON-016|/*/*"
+// are both "zelto-ON-016-"), and the Action Plan sends a check's tickets
+// together: each gets an issue of its own, where every one after the first
+// used to take the first one's issue. An issue of the label that no
+// ticket's record holds is still adopted.
+TEST(Send, TicketsSharingALabelGetAnIssueEach) {
+  fs::path dir = scratch();
+  StandIn jira(dir, {{"issues", {{"SEO-50", {{"labels", {"zelto-ON-016-"}}}}}}});
+  RunFolder r;
+  const std::vector<std::string> keys = {"ON-016|/*", "ON-016|/*/*", "ON-016|/*/*/*"};
+  for (const auto& k : keys) r.add(ticket(k, "Fix", "Title " + k), {"https://s/1"});
+  ASSERT_EQ(zelto_label(keys[0]), zelto_label(keys[2]));
+  Jira j(jira.record());
+  fs::path map = dir / "m.json";
+  Json first = send(j, r.path(), map, keys);
+  EXPECT_EQ(first["found"], 1);
+  EXPECT_EQ(first["created"], 2);
+  EXPECT_EQ(first["sent"][keys[0]]["issue"], "SEO-50");
+  std::set<std::string> issues;
+  for (const auto& k : keys) issues.insert(first["sent"][k]["issue"].get<std::string>());
+  EXPECT_EQ(issues.size(), 3u) << dumps(first["sent"]);
+  EXPECT_EQ(jira.state().size(), 3u);
+  Json again = send(j, r.path(), map, keys);
+  EXPECT_EQ(again["kept"], 3);
+  EXPECT_EQ(again["sent"], first["sent"]);
+  EXPECT_EQ(jira.state().size(), 3u) << "no issue made twice";
 }
 
 TEST(Sync, ALaterCrawlWithoutTheTicketClosesTheIssueAndADryRunWritesNothing) {
