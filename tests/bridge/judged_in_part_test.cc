@@ -48,6 +48,16 @@ class JudgedInPart : public ConnectedCrawlTest {
     run = result_of(a.out)["run"].get<std::string>();
   }
 
+  // URL Inspection's verdicts of the pages Google left out (LEFT_OUT).
+  Json left_out_of_google() {
+    Json out = Json::object();
+    for (const char* p : LEFT_OUT)
+      out[server.url(p)] = {{"verdict", "NEUTRAL"},
+                            {"coverageState", "Crawled - currently not indexed"},
+                            {"googleCanonical", server.url("/")}};
+    return out;
+  }
+
   Json failed(const std::string& word) {
     for (const Json& s : entry().value("sources_failed", Json::array()))
       if (s.value("source", std::string()) == word) return s;
@@ -93,11 +103,7 @@ void expect_in_part_named(Engine& engine, const std::string& run, const std::str
 }
 
 TEST_F(JudgedInPart, UrlInspectionRefusedForHalfThePagesResolvesNothingAndIsNamedInPart) {
-  Json left_out = Json::object();
-  for (const char* p : LEFT_OUT)
-    left_out[server.url(p)] = {{"verdict", "NEUTRAL"},
-                               {"coverageState", "Crawled - currently not indexed"},
-                               {"googleCanonical", server.url("/")}};
+  Json left_out = left_out_of_google();
   sources.gsc_more = {{"inspect_status", left_out}};
   sources.connect(engine, server);
   crawl();
@@ -138,6 +144,77 @@ TEST_F(JudgedInPart, UrlInspectionRefusedForHalfThePagesResolvesNothingAndIsName
   for (const char* id : FLAGGING) EXPECT_TRUE(parted.count(id)) << id << " " << gsc.dump();
   expect_in_part_named(engine, second, "Google Search Console",
                        {FLAGGING[0], FLAGGING[1], FLAGGING[2]});
+}
+
+// The All flags workbook's Summary row of the check `id`, as read back.
+Json summary_row(const Json& wb, const std::string& id) {
+  for (const Json& row : wb["tabs"]["Summary"]["rows"])
+    if (row.is_array() && row.size() > 11 && row[11] == id) return row;
+  return Json();
+}
+
+// The Summary's notes under its table: every text of a row after the last
+// check's.
+std::vector<std::string> notes_below(const Json& wb) {
+  std::vector<std::string> out;
+  bool table = false;
+  for (const Json& row : wb["tabs"]["Summary"]["rows"]) {
+    if (!row.is_array() || row.empty()) continue;
+    if (row[0] == "Category") table = true;
+    if (table && row[0].is_string() && (row.size() < 2 || row[1].is_null()))
+      out.push_back(row[0].get<std::string>());
+  }
+  return out;
+}
+
+// The site crawled with every page inspected and three left out of Google,
+// then with URL Inspection refused for six of its thirteen pages (none of
+// them a page Google left out) and one more page left out: the workbook's
+// coverage Change of the checks that read the inspections is measured on
+// the seven pages both crawls inspected, 4 of 7 against 3 of 7, and a note
+// under the table says so. Before, it set 4 of 7 against 3 of 13 and read
+// +34.1%.
+TEST_F(JudgedInPart, TheWorkbooksCoverageChangeStandsOnThePagesBothCrawlsInspected) {
+  Json left_out = left_out_of_google();
+  sources.gsc_more = {{"inspect_status", left_out}};
+  sources.connect(engine, server);
+  crawl();
+  if (HasFatalFailure()) return;
+  const std::string first = run;
+
+  Json refused = Json::object();
+  for (const char* p : {"/", "/p0", "/p2", "/p4", "/p6", "/p8"}) refused[server.url(p)] = 401;
+  left_out[server.url("/p7")] = left_out[server.url(LEFT_OUT[0])];
+  sources.gsc_more = {{"inspect_status", left_out}, {"inspect_fail", refused}};
+  sources.start_google(engine, server);
+  crawl();
+  if (HasFatalFailure()) return;
+
+  const Json wb = workbook_of(engine, engine.runs() / run);
+  const std::vector<std::string> notes = notes_below(wb);
+  const bool compared = std::any_of(notes.begin(), notes.end(), [&](const std::string& n) {
+    return n.ends_with("compared with " + first);
+  });
+  ASSERT_TRUE(compared) << wb["tabs"]["Summary"]["rows"].dump();
+  for (const char* id : FLAGGING) {
+    const Json row = summary_row(wb, id);
+    ASSERT_TRUE(row.is_array()) << id << " " << wb["tabs"]["Summary"]["rows"].dump();
+    // Coverage, URLs, Previous URLs, Previous coverage, Change, Pages checked.
+    EXPECT_NEAR(row[2].get<double>(), 4.0 / 7, 1e-9) << row.dump();
+    EXPECT_EQ(row[3], 4) << row.dump();
+    EXPECT_EQ(row[4], 3) << row.dump();
+    EXPECT_NEAR(row[5].get<double>(), 3.0 / 13, 1e-9) << row.dump();
+    ASSERT_TRUE(row[6].is_number()) << row.dump();
+    EXPECT_NEAR(row[6].get<double>(), 1.0 / 7, 1e-9) << id << " " << row.dump();
+    EXPECT_EQ(row[8], 7) << row.dump();
+  }
+  const bool said = std::any_of(notes.begin(), notes.end(), [](const std::string& n) {
+    return n.starts_with("Change is measured on the pages both crawls' checks read: for ") &&
+           n.ends_with(
+               " Change leaves those pages out and differs from Coverage less Previous "
+               "coverage.");
+  });
+  EXPECT_TRUE(said) << Json(notes).dump(1);
 }
 
 // Analytics 4's report of the landing pages AI assistants referred visitors

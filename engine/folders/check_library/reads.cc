@@ -34,6 +34,11 @@ bool Reads::read(const std::string& id, const std::string& url) const {
   return !c.only || c.was.count(url) > 0;
 }
 
+const Reads::Check* Reads::check(const std::string& id) const {
+  auto it = checks_.find(lib_ ? lib_->primary(id) : id);
+  return it == checks_.end() ? nullptr : &it->second;
+}
+
 bool Reads::named(const std::string& id) const {
   auto it = checks_.find(lib_ ? lib_->primary(id) : id);
   return it != checks_.end() && it->second.named;

@@ -125,6 +125,9 @@ class Reads {
     std::set<std::string> parts;  // the source parts that failed for it
     std::map<std::string, std::string> unread;  // page -> reason (its part for a source's)
   };
+  // What the audit kept of the check `id` (any id: an alias reads as its
+  // primary), null for a check it kept nothing of (it read every page).
+  const Check* check(const std::string& id) const;
 
  private:
   friend Reads reads_of(sql::Db& db, const Library& lib);

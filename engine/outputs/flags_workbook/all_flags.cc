@@ -3,6 +3,7 @@
 #include "all_flags.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/clock.h"
 #include "core/heap.h"
@@ -37,36 +38,100 @@ std::int64_t whole_or_zero(const Json& v) {
   return n.is_number_integer() ? n.get<std::int64_t>() : 0;
 }
 
+// What both runs' checks read, as their audits kept them (check_library
+// reads.h), while this run is compared with the other.
+struct BothReads {
+  library::Reads now, before;
+};
+
+sql::Db read_db(const fs::path& folder) {
+  return sql::Db(folder / "crawl.sqlite", {.read_only = true, .create = false});
+}
+
+// The run the changes compare this run with, when it stands for its whole
+// site and that run's store is there; else empty, with why it is not
+// compared when the run does not stand for its site.
+fs::path compared_folder(FlagRun& fr) {
+  const Json& changes = member(fr.d, "changes");
+  std::string name = changes.is_object() ? text_of(member(changes, "compared_with")) : "";
+  fr.compared_with.clear();
+  if (name.empty()) return {};
+  const Json& cut = member(fr.d, "partial");
+  if (cut.is_object()) {
+    fr.not_compared = "Not compared with " + name + ": this crawl " + text_of(member(cut, "said")) +
+                      ", so its coverage would differ from that crawl's for that alone.";
+    return {};
+  }
+  fs::path folder = fr.run.parent_path() / name;
+  std::error_code ec;
+  return fs::exists(folder / "crawl.sqlite", ec) ? folder : fs::path();
+}
+
+// Both runs' readings, or none when either store cannot be read (the
+// comparison then measures the Change on the whole of each run).
+std::optional<BothReads> both_reads(const fs::path& run, const fs::path& compared) {
+  if (compared.empty()) return std::nullopt;
+  try {
+    sql::Db now = read_db(run), before = read_db(compared);
+    return BothReads{library::reads_of(now), library::reads_of(before)};
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 // Marks the shown rows the compared run did not flag on a page its check
 // could not read, as its audit kept them (check_library reads.h).
-void mark_unread_before(const fs::path& folder,
+void mark_unread_before(const library::Reads& reads,
                         const NameMap<NameMap<std::vector<FlagRow*>>>& shown) {
-  sql::Db db(folder / "crawl.sqlite", {.read_only = true, .create = false});
-  const library::Reads reads = library::reads_of(db);
   if (!reads.kept()) return;
   for (const auto& [id, rows] : shown)
     for (const auto& [url, list] : rows)
       for (FlagRow* row : list) row->unread_before = !row->seen_before && !reads.read(id, url);
 }
 
+std::int64_t size_of(const NameMap<NameSet>& sets, const std::string& id) {
+  auto it = sets.find(id);
+  return it == sets.end() ? 0 : static_cast<std::int64_t>(it->second.size());
+}
+
+bool holds(const NameMap<NameSet>& sets, const std::string& id, const std::string& url) {
+  auto it = sets.find(id);
+  return it != sets.end() && it->second.contains(url);
+}
+
+// Each flagged check's coverage of both runs on the pages both runs'
+// checks read; prev_off counts the compared run's flagged addresses this
+// run's check did not read.
+void measure_ground(FlagRun& fr, const BothReads& reads, const fs::path& compared,
+                    const NameMap<std::int64_t>& prev_off) {
+  sql::Db now_db = read_db(fr.run), before_db = read_db(compared);
+  for (const auto& fl : fr.flagged) {
+    const std::string id = fl.check->at("check_id").get<std::string>();
+    LikeGround g;
+    const std::int64_t judged = whole_or_zero(member(*fl.check, "pages_judged"));
+    auto pq = fr.prev_judged.find(id);
+    const std::int64_t prev_judged = pq == fr.prev_judged.end() ? 0 : pq->second;
+    auto pu = fr.prev_urls.find(id);
+    const std::int64_t prev_urls = pu == fr.prev_urls.end() ? 0 : pu->second;
+    auto off = prev_off.find(id);
+    g.urls = fl.urls - size_of(fr.unread_before, id);
+    g.judged = judged - judged_not_read(reads.now, reads.before, id, judged, now_db);
+    g.prev_urls = prev_urls - (off == prev_off.end() ? 0 : off->second);
+    g.prev_judged =
+        prev_judged - judged_not_read(reads.before, reads.now, id, prev_judged, before_db);
+    g.narrowed = g.urls != fl.urls || g.judged != judged || g.prev_urls != prev_urls ||
+                 g.prev_judged != prev_judged;
+    fr.ground[id] = g;
+  }
+}
+
 // The compared run's distinct flagged addresses and pages judged per
 // check, and which shown rows it flagged too; any failure switches the
 // comparison off. Only the findings' pages and the checks' counts are read
 // of it, one finding at a time.
-void read_compared(FlagRun& fr) {
-  const Json& changes = member(fr.d, "changes");
-  std::string name = changes.is_object() ? text_of(member(changes, "compared_with")) : "";
-  fr.compared_with.clear();
-  if (name.empty()) return;
-  const Json& cut = member(fr.d, "partial");
-  if (cut.is_object()) {
-    fr.not_compared = "Not compared with " + name + ": this crawl " + text_of(member(cut, "said")) +
-                      ", so its coverage would differ from that crawl's for that alone.";
-    return;
-  }
-  fs::path folder = fr.run.parent_path() / name;
-  std::error_code ec;
-  if (!fs::exists(folder / "crawl.sqlite", ec)) return;
+void read_compared(FlagRun& fr, const fs::path& folder, const std::optional<BothReads>& reads) {
+  if (folder.empty()) return;
+  const std::string name = folder.filename().string();
   // The shown rows of each check, by address.
   NameMap<NameMap<std::vector<FlagRow*>>> shown;
   for (auto& fl : fr.flagged) {
@@ -77,7 +142,7 @@ void read_compared(FlagRun& fr) {
     Json prev = pack::record(
         folder,
         {.evidence = false, .page_details = false, .findings = false, .page_columns = false});
-    NameMap<std::int64_t> urls;
+    NameMap<std::int64_t> urls, off;
     std::string check;
     NameSet seen;  // the current check's addresses
     pack::each_finding(prev, folder, false, [&](const pack::FindingRow& f) {
@@ -92,6 +157,13 @@ void read_compared(FlagRun& fr) {
       }
       if (!seen.insert(url).second) return;
       ++urls[id];
+      if (reads) {
+        // It flagged the address, so its check read it; this run's check
+        // read it by flagging it, or as its audit kept.
+        if (auto at = fr.unread_before.find(id); at != fr.unread_before.end())
+          at->second.erase(url);
+        if (!reads->now.read(id, url) && !holds(fr.flagged_unanswered, id, url)) ++off[id];
+      }
       auto rows = shown.find(id);
       if (rows == shown.end()) return;
       auto at = rows->second.find(url);
@@ -102,16 +174,22 @@ void read_compared(FlagRun& fr) {
     for (const auto& c : list_of(prev, "checks")) {
       judged[c.at("check_id").get<std::string>()] = whole_or_zero(member(c, "pages_judged"));
     }
-    mark_unread_before(folder, shown);
     fr.prev_urls = std::move(urls);
     fr.prev_judged = std::move(judged);
+    if (reads) {
+      mark_unread_before(reads->before, shown);
+      measure_ground(fr, *reads, folder, off);
+    }
     fr.compared_with = name;
   } catch (const std::exception&) {
     fr.prev_urls.clear();
+    fr.ground.clear();
     for (auto& fl : fr.flagged) {
       for (auto& row : fl.rows) row.seen_before = false;
     }
   }
+  fr.unread_before.clear();
+  fr.flagged_unanswered.clear();
 }
 
 // Reads this run's findings one at a time, check by check: each check's
@@ -133,7 +211,7 @@ NameMap<std::int64_t> outside_clicks(const fs::path& run) {
   return out;
 }
 
-void gather(FlagRun& fr) {
+void gather(FlagRun& fr, const std::optional<BothReads>& reads) {
   NameMap<const Json*> checks;
   for (const auto& c : list_of(fr.d, "checks")) checks[c.at("check_id").get<std::string>()] = &c;
   NameMap<Flagged> found;
@@ -177,11 +255,22 @@ void gather(FlagRun& fr) {
     ++fr.found[id];
     const TypeEntry& t = type_of(severity);
     if (!fl.type || t.rank < fl.type->rank) fl.type = &t;
+    bool fresh = false;
     if (entry) {
-      pages_flagged += page_urls[page] ? 0 : 1;
+      fresh = !page_urls[page];
+      pages_flagged += fresh ? 1 : 0;
       page_urls[page] = true;
     } else {
-      other_urls.insert(url);
+      fresh = other_urls.insert(url).second;
+    }
+    // An address the compared run's check did not read, and one no check
+    // of this run read otherwise, for the coverage on like ground (a check
+    // the compared run read no page of has none: its Change is not known).
+    if (fresh && reads) {
+      const library::Reads::Check* before = reads->before.check(id);
+      if ((!before || before->every.empty()) && !reads->before.read(id, url))
+        fr.unread_before[id].insert(url);
+      if (reads->now.unread_by_all().count(url)) fr.flagged_unanswered[id].insert(url);
     }
     rows.offer(FlagRow{std::move(url), f.evidence, std::move(severity)});
   });
@@ -220,8 +309,10 @@ FlagRun collect_flags(const fs::path& run) {
   fr.pages = PageTable::take(fr.d, std::move(marks), run);
   fr.outside_clicks = outside_clicks(run);
   fr.clicks = fr.pages.any_clicks() || !fr.outside_clicks.empty();
-  gather(fr);
-  read_compared(fr);
+  const fs::path compared = compared_folder(fr);
+  const std::optional<BothReads> reads = both_reads(run, compared);
+  gather(fr, reads);
+  read_compared(fr, compared, reads);
   sort_checks(fr.flagged);
   // Reading the pack let go of as much as it holds (its lookups by address,
   // the findings of each check): the pages freed among what stays go back

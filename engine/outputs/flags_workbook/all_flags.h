@@ -14,6 +14,7 @@
 #include "core/json.h"
 #include "core/name_hash.h"
 #include "flags_workbook.h"
+#include "like_ground.h"
 #include "page_table.h"
 #include "sheets.h"
 
@@ -52,6 +53,14 @@ struct FlagRun {
   std::string not_compared;
   NameMap<std::int64_t> prev_urls;  // check id -> distinct addresses
   NameMap<std::int64_t> prev_judged;
+  // Each flagged check's coverage on the pages both runs' checks read, its
+  // Change measured there.
+  NameMap<LikeGround> ground;
+  // While the flags are gathered: each check's flagged addresses the
+  // compared run's check did not read, until that run's findings show it
+  // flagged them too (a flag is a reading), and those no check of this run
+  // read, which its check read by flagging them.
+  NameMap<NameSet> unread_before, flagged_unanswered;
   PageTable pages;  // with the flag counts of every finding
   // The Search Console clicks of the flagged addresses that are no pages
   // of the crawl (an orphan, a URL robots.txt keeps out), as the window

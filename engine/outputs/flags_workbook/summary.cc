@@ -118,6 +118,33 @@ std::int64_t rendering_note(Book& book, Sheet& ws, std::int64_t at, const Json& 
   return 1;
 }
 
+// The change of a check's coverage: on the pages both crawls' checks read
+// when a crawl's check could not read some of them (narrowed counts those
+// checks), else this crawl's coverage less the earlier one's.
+Value change_of(const Value& coverage, const Value& prev_coverage,
+                const NameMap<LikeGround>& ground, const std::string& id, std::int64_t& narrowed) {
+  auto g = ground.find(id);
+  if (g != ground.end() && g->second.narrowed) {
+    ++narrowed;
+    const Value now = share(g->second.urls, g->second.judged);
+    const Value before = share(g->second.prev_urls, g->second.prev_judged);
+    if (now.kind() != Value::Kind::number || before.kind() != Value::Kind::number) return {};
+    return now.number() - before.number();
+  }
+  if (coverage.kind() != Value::Kind::number || prev_coverage.kind() != Value::Kind::number)
+    return {};
+  return coverage.number() - prev_coverage.number();
+}
+
+std::string ground_words(std::int64_t checks) {
+  const std::string which = checks == 1 ? "1 check" : format_thousands(checks) + " checks";
+  return "Change is measured on the pages both crawls' checks read: for " + which +
+         " one crawl's check could not read some pages (a source did not answer for them, their "
+         "fetch failed), so " +
+         (checks == 1 ? "its" : "their") +
+         " Change leaves those pages out and differs from Coverage less Previous coverage.";
+}
+
 }  // namespace
 
 void summary_sheet(Book& book, FlagRun& fr) {
@@ -149,6 +176,7 @@ void summary_sheet(Book& book, FlagRun& fr) {
   const StyleId pct_id = book.style(pct), change_id = book.style(change),
                 rule_id = book.style(no_wrap);
 
+  std::int64_t narrowed = 0;  // checks whose Change stands on part of their pages
   for (const auto& fl : fr.flagged) {
     const Json& c = *fl.check;
     std::string id = c.at("check_id").get<std::string>();
@@ -165,8 +193,7 @@ void summary_sheet(Book& book, FlagRun& fr) {
       std::int64_t q = pq == fr.prev_judged.end() ? 0 : pq->second;
       prev_urls = p;
       prev_coverage = share(p, q);
-      if (coverage.kind() == Value::Kind::number && prev_coverage.kind() == Value::Kind::number)
-        delta = coverage.number() - prev_coverage.number();
+      delta = change_of(coverage, prev_coverage, fr.ground, id, narrowed);
     }
     std::string rule = text_of(member(c, "acceptance"));
     std::string source = text_of(member(c, "source"));
@@ -202,6 +229,7 @@ void summary_sheet(Book& book, FlagRun& fr) {
   if (compared) footer += std::string(DOT) + "compared with " + fr.compared_with;
   note(book, ws, ws.last_row() + 1, footer);
   if (!fr.not_compared.empty()) note(book, ws, ws.last_row() + 1, fr.not_compared);
+  if (narrowed > 0) note(book, ws, ws.last_row() + 1, ground_words(narrowed));
   // A crawl whose checks did not run said so above the table: no counts.
   const std::string counts =
       checks_ran(member(fr.d, "partial")) ? counts_line(member(fr.d, "counts")) : std::string();
