@@ -102,6 +102,18 @@ Final check_items(const std::vector<Item>& items, Fn&& fn, std::string basis) {
   return f;
 }
 
+// Names what each finding of f stands on (Final::named): its own page and
+// the pages basis(url) gives for it.
+template <typename Basis>
+void name_basis(Final& f, Basis&& basis) {
+  f.named = true;
+  for (const Finding& found : f.findings) {
+    std::vector<std::string>& group = f.groups.emplace_back(1, found.url);
+    for (const std::string& page : basis(found.url))
+      if (page != found.url) group.push_back(page);
+  }
+}
+
 Final needs_links(Crawl& c, Final outcome);
 std::optional<std::string> partial_graph(Crawl& c);
 // Why the link graph misses links that no crawl read: a page whose fetch

@@ -817,6 +817,17 @@ void Crawl::each_link_target(const std::function<void(const std::string&)>& fn) 
   });
 }
 
+void Crawl::each_site_link(
+    const std::function<void(std::string_view, std::string_view, std::string_view)>& fn) {
+  each_link(fn);
+  for (const history::Link& l : last_links().links) fn(l.src, l.dst, l.rel);
+}
+
+void Crawl::each_site_link_target(const std::function<void(const std::string&)>& fn) {
+  each_link_target(fn);
+  for (const history::Link& l : last_links().links) fn(l.dst);
+}
+
 LinkMarks Crawl::linked_among(const std::vector<std::string>& urls) {
   std::vector<bool> marks(urls.size(), false);
   if (!urls.empty()) {

@@ -298,6 +298,14 @@ class Crawl {
   std::map<std::string, std::vector<std::string>> resource_users(const std::set<std::string>& urls);
   // Calls fn with each distinct link target, holding none of them.
   void each_link_target(const std::function<void(const std::string&)>& fn);
+  // The same over the site's links as a crawl last read them: the stored
+  // links, then the links of the pages this crawl did not read as
+  // last_links() gives them (a redirect there as a link with rel ""), so a
+  // page not read leaves no page it linked to unlinked. A target of both
+  // comes twice.
+  void each_site_link(
+      const std::function<void(std::string_view, std::string_view, std::string_view)>& fn);
+  void each_site_link_target(const std::function<void(const std::string&)>& fn);
   // Which of urls (ascending, each once) some stored link points at: the
   // site's link targets are streamed by, never held.
   LinkMarks linked_among(const std::vector<std::string>& urls);

@@ -6,6 +6,7 @@
 
 #include "audit/base/group.h"
 #include "core/json_parse.h"
+#include "core/name_hash.h"
 #include "core/url_split.h"
 #include "sources/clarity/clarity.h"
 #include "visitors.h"
@@ -129,15 +130,21 @@ Results run(Crawl& c) {
     long n = static_cast<long>(own.size());
     store(out, "UX-906", outcome({}, 0, n ? n : 1, "a full crawl (" + *part + ")" + f.tail));
   } else {
+    // A page a page not read linked to when a crawl last read it is no page
+    // the crawl could not find: each finding stands on its own page.
+    NameSet linked_when_read;
+    for (const auto& l : c.last_links().links) linked_when_read.insert(l.dst);
     std::vector<Finding> unfound;
     for (const auto& k : own) {
-      if (c.resp().count(k)) continue;
+      if (c.resp().count(k) || linked_when_read.count(k)) continue;
       unfound.push_back(
           {k, whole(sess(&f.pages.at(k))) +
                   " sessions in Clarity; the crawl never found this page from the start URL"});
     }
-    store(out, "UX-906",
-          outcome(unfound, static_cast<long>(own.size()), 0, "visited pages + the crawl" + f.tail));
+    Final unfound_out =
+        outcome(unfound, static_cast<long>(own.size()), 0, "visited pages + the crawl" + f.tail);
+    unfound_out.named = true;
+    store(out, "UX-906", std::move(unfound_out));
   }
   std::vector<Finding> broken;
   long seen = 0;

@@ -97,11 +97,20 @@ std::string cell(const Json& row, const char* column) {
 Final mismatched(Frame& f, const Rows& sorted) {
   const Titles titles(f.c);
   Final out{{}, 0, 0, "Bing AI Performance grounding queries with the cited page"};
+  // A finding stands on the cited page and on the page whose title the
+  // query matches best; a cited page the crawl did not read (its fetch
+  // failed, it answered an error) has no title of its own to weigh.
+  out.named = true;
+  const NameMap<std::string> failed = f.c.failed_urls();
   for (const auto& [query, row] : sorted) {
     std::string page = cell(row, "page");
     if (page.empty()) page = cell(row, "url");
     std::string cited = page.empty() ? "" : normalize(page);
     if (cited.empty()) continue;
+    const auto answer = f.c.resp().find(cited);
+    if (failed.count(cited) ||
+        (answer != f.c.resp().end() && answer->second.status.value_or(0) >= 400))
+      continue;
     ++out.judged;
     const auto ws = words_of(query);
     auto top = titles.best(ws);
@@ -111,6 +120,7 @@ Final mismatched(Frame& f, const Rows& sorted) {
     if (best != cited && static_cast<double>(top->second) >= needed) {
       out.findings.push_back({cited, "Bing cites this page for \"" + query + "\", which " + best +
                                          " targets by its title"});
+      out.groups.push_back({cited, best});
     }
   }
   out.not_checkable = static_cast<std::int64_t>(sorted.size()) - out.judged;

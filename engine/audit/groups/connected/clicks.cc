@@ -5,6 +5,7 @@
 #include "connected.h"
 #include "core/files.h"
 #include "core/json_parse.h"
+#include "core/name_hash.h"
 #include "core/numbers.h"
 
 namespace zelto::checks::connected {
@@ -102,10 +103,17 @@ Final orphans(Frame& f, const Known& k) {
                                 : " (" + reason.value_or("this crawl kept no links") + ")";
     return Final{{}, 0, n == 0 ? 1 : n, "links of a full crawl" + why};
   }
+  // A page not read links as a crawl last read it, so each finding stands
+  // on its own page.
+  NameSet linked_when_read;
+  for (const auto& l : f.c.last_links().links)
+    if (f.c.internal(l.src)) linked_when_read.insert(l.dst);
   Final out;
+  out.named = true;
   const std::string start = normal(f.c.start());
   for (const std::string& u : f.with_clicks) {
-    if (!f.c.internal(u) || f.c.inlinks_of(u) != 0 || u == start) continue;
+    if (!f.c.internal(u) || f.c.inlinks_of(u) != 0 || linked_when_read.count(u) || u == start)
+      continue;
     if (k.status_or(u, 200) != 200) continue;
     out.findings.push_back({u, "no internal link reaches it, " + with_clicks_text(f, u)});
   }

@@ -274,9 +274,14 @@ void page_checks(View& v, std::map<std::string, Final>& R) {
 
   R["HR-029"] = v.per_page("HR-029", [&](const std::string& u) -> Ev { return fallback(E(u)); });
 
+  // By the path under a locale folder: its locales, and the pages under them.
   std::map<std::string, std::set<std::string>> by_rest;
+  std::map<std::string, std::vector<std::string>> pages_by_rest;
   for (const auto& u : v.idx) {
-    if (auto m = LOCALE_FOLDER.match(path_of(u))) by_rest[m->group(2)].insert(lower(m->group(1)));
+    if (auto m = LOCALE_FOLDER.match(path_of(u))) {
+      by_rest[m->group(2)].insert(lower(m->group(1)));
+      pages_by_rest[m->group(2)].push_back(u);
+    }
   }
   R["HR-030"] = v.per_page(
       "HR-030",
@@ -294,6 +299,16 @@ void page_checks(View& v, std::map<std::string, Final>& R) {
         return "no hreflang, while the same page exists under /" + join(others, ", /") + "/";
       },
       &v.idx, "raw HTML");
+  // A finding stands on the page and its twins under the other locales.
+  Final& hr030 = R["HR-030"];
+  hr030.named = true;
+  for (const Finding& found : hr030.findings) {
+    std::vector<std::string>& group = hr030.groups.emplace_back(1, found.url);
+    if (auto m = LOCALE_FOLDER.match(path_of(found.url))) {
+      for (const std::string& twin : pages_by_rest[m->group(2)])
+        if (twin != found.url) group.push_back(twin);
+    }
+  }
 
   R["HR-033"] = v.per_page("HR-033", [&](const std::string& u) -> Ev {
     if (v.canonicalized(u) || v.lists(u, u)) return "";

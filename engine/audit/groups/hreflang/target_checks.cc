@@ -117,8 +117,9 @@ void target_checks(View& v, std::map<std::string, Final>& R) {
       },
       false);
 
+  // A page not read links as a crawl last read it.
   const std::vector<bool> linked =
-      marked_targets(v, [&](const auto& fn) { v.c.each_link_target(fn); });
+      marked_targets(v, [&](const auto& fn) { v.c.each_site_link_target(fn); });
   const std::vector<bool> listed =
       marked_targets(v, [&](const auto& fn) { v.c.each_sitemap_url(fn); });
   R["HR-039"] = v.per_target(

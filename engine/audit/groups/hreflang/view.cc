@@ -278,9 +278,39 @@ Final View::per_page(const std::string& id, const Test& fn, const PageList* page
   return f;
 }
 
+std::vector<std::string> View::with_targets(const std::string& u) {
+  std::set<std::string> pages{u};
+  for (const Entry& e : entries(u)) {
+    const std::string t(e.target());
+    if (t.empty() || !pages.insert(t).second) continue;
+    const std::optional<std::int64_t> s = status(t);
+    if (s && *s >= 300 && *s < 400) {
+      for (std::string& hop : c.chain(t)) pages.insert(std::move(hop));
+    }
+  }
+  pages.erase(u);
+  std::vector<std::string> out{u};
+  out.insert(out.end(), pages.begin(), pages.end());
+  return out;
+}
+
+std::vector<std::string> View::with_annotating(std::uint32_t k) {
+  const std::string t(texts.at(k));
+  std::set<std::string_view> pages;
+  for (const Ref& r : incoming_of(k))
+    if (page_of(r) != t) pages.insert(page_of(r));
+  std::vector<std::string> out{t};
+  out.insert(out.end(), pages.begin(), pages.end());
+  return out;
+}
+
 Final View::per_target(const std::string& id, const Test& fn, bool any, std::string needs) {
   Final f{{}, 0, 0, std::move(needs)};
-  std::map<std::string_view, std::size_t> flagged;  // by the first page annotating the target
+  f.named = true;
+  // By the first page annotating the target: how many it flags, and the
+  // targets past FLAGS_PER_PAGE, which its count stands on.
+  std::map<std::string_view, std::size_t> flagged;
+  std::map<std::string_view, std::vector<std::string>> counted;
   for (const std::uint32_t k : targets) {
     const std::string t(texts.at(k));
     if (!any && !fetched(t)) {
@@ -295,12 +325,18 @@ Final View::per_target(const std::string& id, const Test& fn, bool any, std::str
     ++f.judged;
     if (!ev) continue;
     const auto in = incoming_of(k);
-    if (!in.empty() && ++flagged[page_of(in.front())] > FLAGS_PER_PAGE) continue;
+    if (!in.empty() && ++flagged[page_of(in.front())] > FLAGS_PER_PAGE) {
+      counted[page_of(in.front())].push_back(t);
+      continue;
+    }
     f.findings.push_back({t, ev.text, std::nullopt});
+    f.groups.push_back(with_annotating(k));
   }
   for (const auto& [page, n] : flagged) {
     if (n <= FLAGS_PER_PAGE) continue;
     const std::size_t more = n - FLAGS_PER_PAGE;
+    std::vector<std::string>& group = f.groups.emplace_back(1, std::string(page));
+    group.insert(group.end(), counted[page].begin(), counted[page].end());
     f.findings.push_back(
         {std::string(page),
          std::to_string(more) + " more hreflang target" +
@@ -314,6 +350,7 @@ Final View::per_target(const std::string& id, const Test& fn, bool any, std::str
 Final View::per_page_t(const std::string& id, const Test& fn, std::string needs,
                        const std::function<bool(const std::string&)>& skip) {
   Final f{{}, 0, missing(), needs + std::string(UNFETCHED)};
+  f.named = true;
   for (std::size_t k = 0; k < have.size(); ++k) {
     const std::string& u = have[k];
     look_at(k);
@@ -328,6 +365,7 @@ Final View::per_page_t(const std::string& id, const Test& fn, std::string needs,
     }
     if (ev) {
       f.findings.push_back({u, ev.text, ev.level.empty() ? std::nullopt : std::optional(ev.level)});
+      f.groups.push_back(with_targets(u));
       ++f.judged;
     } else if (unknown(u)) {
       ++f.not_checkable;

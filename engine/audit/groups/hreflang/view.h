@@ -142,9 +142,13 @@ struct View {
   Final per_page(const std::string& id, const Test& fn, const PageList* pages = nullptr,
                  std::string needs = "raw HTML + headers");
   // One finding per flagged target, FLAGS_PER_PAGE at most for the targets
-  // of one annotating page (its first), the rest counted on that page.
+  // of one annotating page (its first), the rest counted on that page. A
+  // finding stands on the target and the pages annotating it (a count, on
+  // the page and the targets counted).
   Final per_target(const std::string& id, const Test& fn, bool any,
                    std::string needs = "raw HTML + responses");
+  // One finding per flagged annotating page, standing on the page and on
+  // its targets (with the pages a redirecting target leads through).
   Final per_page_t(const std::string& id, const Test& fn,
                    std::string needs = "raw HTML + responses",
                    const std::function<bool(const std::string&)>& skip = {});
@@ -155,6 +159,12 @@ struct View {
                   std::string_view label);
 
  private:
+  // The pages a finding on the annotating page u stands on: u, its
+  // targets, and the pages a redirecting target leads through.
+  std::vector<std::string> with_targets(const std::string& u);
+  // The same of a finding on the target of text number k: the target and
+  // the pages annotating it.
+  std::vector<std::string> with_annotating(std::uint32_t k);
   // Runs fn for url under the guard; false when it threw.
   bool guarded(const std::string& id, const Test& fn, const std::string& url, Ev& ev);
   // Makes the k-th annotated page the last page looked up, sparing its

@@ -167,9 +167,11 @@ void analytics_checks(const Run& r, Results& R) {
     f.needs = "raw HTML";
     f.judged = static_cast<std::int64_t>(r->idx.size());
     std::int64_t tagged = 0;
+    std::string first_tagged;
     for (const auto& u : r->idx) {
       auto x = r->facts_of(u, kFlagsOnly);
-      tagged += x && x->tagged;
+      if (!(x && x->tagged)) continue;
+      if (tagged++ == 0) first_tagged = u;
     }
     if (tagged == 0) return f;
     std::string e = "no Google Analytics or Tag Manager ID, while " + std::to_string(tagged) +
@@ -178,6 +180,9 @@ void analytics_checks(const Run& r, Results& R) {
       auto x = r->facts_of(u, kFlagsOnly);
       if (!(x && x->tagged)) f.findings.push_back({u, e, {}});
     }
+    // A page not read can only add a tagged page, so a finding stands on
+    // its own page and on one page that carries a tag: the first.
+    name_basis(f, [&](const std::string&) { return std::vector<std::string>{first_tagged}; });
     return f;
   }));
 }

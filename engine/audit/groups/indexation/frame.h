@@ -145,6 +145,11 @@ struct Frame {
 
   std::optional<std::int64_t> status(const std::string& u) const;
   std::string canon_of(const std::string& u) const;
+  // The basis of a finding that reads the page's canonical target (for
+  // name_basis): that target.
+  auto canonical_target() const {
+    return [this](const std::string& u) { return std::vector<std::string>{canon_of(u)}; };
+  }
   std::vector<std::string> header_canon(const std::string& u);
   std::vector<LinkEntry> header_canon_raw(const std::string& u);
   // basis, with a note when the crawl kept no response headers.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 #include <unordered_map>
 
 #include "core/name_hash.h"
@@ -122,6 +123,7 @@ void language_checks(const Run& r, Results& R) {
       if (a.empty() || b.empty() || a == b) continue;
       f.findings.push_back({u, "lang " + a + ", canonical " + t + " is lang " + b, {}});
     }
+    name_basis(f, r->canonical_target());
     return f;
   }));
 }
@@ -152,6 +154,8 @@ std::string first_target(const std::string& u, const Broken& b) {
 Final bookmarks(const Frame& r) {
   Final out;
   out.needs = "raw HTML";
+  // A finding stands on its page and the pages its broken links lead to.
+  out.named = true;
   NameMap<std::vector<std::uint32_t>> past;
   for (const auto& u : r.allhtml) {
     if (!r.tree(u)) {
@@ -169,6 +173,7 @@ Final bookmarks(const Frame& r) {
     };
     std::size_t count = 0;
     Broken first;
+    std::set<std::string> targets;
     for (const auto& f : mine->frags) {
       if (f.target.empty() || !r.c.html().count(f.target) || !r.tree(f.target)) continue;
       // As a browser scrolls: the fragment as written first, then decoded.
@@ -181,8 +186,11 @@ Final bookmarks(const Frame& r) {
         continue;
       }
       if (count++ == 0) first = Broken{decoded, f.target, f.bare};
+      if (f.target != u) targets.insert(f.target);
     }
     if (count == 0) continue;
+    std::vector<std::string>& group = out.groups.emplace_back(1, u);
+    group.insert(group.end(), targets.begin(), targets.end());
     out.findings.push_back({u,
                             std::to_string(count) +
                                 " links to a #fragment with no matching id in the target's raw "

@@ -32,8 +32,8 @@ bool paginated(std::string_view u) {
   return PAGINATED.test(u) && page_number(u) >= 2;
 }
 
-// Which of urls (sorted, distinct) an internal page links, as
-// Crawl::inlinks_of(u) != 0 answers, in one pass over the stored links
+// Which of urls (sorted, distinct) an internal page links, in one pass
+// over the site's links (a page not read linking as a crawl last read it)
 // that keeps nothing of the URLs outside urls.
 std::vector<bool> linked_from_inside(Crawl& c, const std::vector<std::string>& urls) {
   std::vector<bool> out(urls.size(), false);
@@ -41,17 +41,14 @@ std::vector<bool> linked_from_inside(Crawl& c, const std::vector<std::string>& u
   // A page's links are stored together: its test is made once per run of rows.
   std::optional<std::string> src;
   bool inside = false;
-  c.db.each("SELECT src, dst FROM links", {}, [&](const sql::Row& row) {
-    std::string s = row[0].as_text();
+  c.each_site_link([&](std::string_view s, std::string_view dst, std::string_view) {
     if (!src || s != *src) {
-      inside = c.internal(s);
-      src = std::move(s);
+      inside = c.internal(std::string(s));
+      src = std::string(s);
     }
-    if (!inside) return true;
-    std::string dst = row[1].as_text();
+    if (!inside) return;
     auto at = std::lower_bound(urls.begin(), urls.end(), dst);
     if (at != urls.end() && *at == dst) out[static_cast<std::size_t>(at - urls.begin())] = true;
-    return true;
   });
   return out;
 }
@@ -102,8 +99,9 @@ std::vector<std::optional<std::string>> series_links(
 }  // namespace
 
 // IN-098: the page's pagination targets that answer other than 200, or
-// that robots.txt disallows for Googlebot.
-std::string pag_links(Frame& r, const std::string& u, const Doc& d) {
+// that robots.txt disallows for Googlebot; a page none of whose targets
+// does, while the fetch of one failed, is not judged.
+Answer pag_links(Frame& r, const std::string& u, const Doc& d, const NameMap<std::string>& failed) {
   Crawl& c = r.c;
   const Resolver& resolve = r.resolver(u, d);
   std::vector<std::string> targets;
@@ -119,8 +117,10 @@ std::string pag_links(Frame& r, const std::string& u, const Doc& d) {
   }
   std::set<std::string> seen;
   std::vector<std::string> bad;
+  bool unanswered = false;
   for (const auto& t : targets) {
     if (t.empty() || !seen.insert(t).second) continue;
+    unanswered = unanswered || failed.count(t) > 0;
     auto s = r.status(t);
     if (s && *s != 0 && *s != 200) {
       bad.push_back(t + " returns " + std::to_string(*s));
@@ -129,6 +129,7 @@ std::string pag_links(Frame& r, const std::string& u, const Doc& d) {
     }
     if (bad.size() == 3) break;
   }
+  if (bad.empty() && unanswered) return Answer::cant();
   std::string out;
   for (const auto& b : bad) out += (out.empty() ? "" : "; ") + b;
   return out;
@@ -257,6 +258,9 @@ Final in107(Frame& r) {
     }
     out.findings.push_back({u, e, {}});
   }
+  // A page not read links as a crawl last read it: a finding stands on its
+  // own page.
+  out.named = true;
   return out;
 }
 
@@ -266,11 +270,21 @@ void pagination_checks(const Run& r, Results& R) {
   for (const auto& u : r->allhtml) {
     if (page_number(u) >= 2) pag.push_back(u);
   }
+  // A finding reads its targets' answers, which the crawl got: it stands
+  // on its own page.
+  auto failed = std::make_shared<const NameMap<std::string>>(c.failed_urls());
   store(R, "IN-098",
-        check_pages(
-            c, r->allhtml,
-            [r](const std::string& u, const Doc* d) -> Answer { return pag_links(*r, u, *d); },
-            "raw HTML + responses"));
+        after(c,
+              check_pages(
+                  c, r->allhtml,
+                  [r, failed](const std::string& u, const Doc* d) -> Answer {
+                    return pag_links(*r, u, *d, *failed);
+                  },
+                  "raw HTML + responses"),
+              [](Final f) {
+                f.named = true;
+                return f;
+              }));
   store(R, "IN-099",
         check_items(
             pag,
@@ -283,7 +297,18 @@ void pagination_checks(const Run& r, Results& R) {
   store(R, "IN-103", c.later([r]() -> Outcome { return in103(*r); }));
   store(R, "IN-105", c.later([r]() -> Outcome {
     const HeaderSeries headers = header_series(r->c);
-    return r->with_tree([&](const std::string& u) { return recip(*r, u, headers); });
+    Final f = r->with_tree([&](const std::string& u) { return recip(*r, u, headers); });
+    // A finding stands on its page and the pages of the series it names.
+    name_basis(f, [&](const std::string& u) {
+      std::vector<std::string> out;
+      for (const auto& [list, header] :
+           {std::pair{&Facts::next, &headers.next}, std::pair{&Facts::prev, &headers.prev}}) {
+        for (const auto& t : series_links(*r, u, list, *header))
+          if (t) out.push_back(*t);
+      }
+      return out;
+    });
+    return f;
   }));
   store(R, "IN-104", c.later([r]() -> Outcome { return in104(*r); }));
   if (auto graph = partial_graph(c)) {

@@ -21,6 +21,8 @@ namespace zelto::checks::indexation {
 
 namespace {
 
+using Views = NameViewSet;
+
 // What the internal links to one URL add up to.
 struct Inlinks {
   std::uint32_t followed = 0;
@@ -74,18 +76,31 @@ class UrlSet {
   ByPosition<char> marks_;
 };
 
-// Calls fn(source, target, rel) for every link whose source is internal.
+// Calls fn(source, target, rel) for every link whose source is internal, a
+// page not read linking as a crawl last read it.
 template <typename Fn>
 void each_internal_link(Crawl& c, Fn&& fn) {
   std::optional<std::string> last;
   bool last_internal = false;
-  c.each_link([&](std::string_view src, std::string_view dst, std::string_view rel) {
+  c.each_site_link([&](std::string_view src, std::string_view dst, std::string_view rel) {
     if (!last || src != *last) {  // links come grouped by their source page
       last = std::string(src);
       last_internal = c.internal(*last);
     }
     if (last_internal) fn(*last, dst, rel);
   });
+}
+
+// The internal pages linking to each of targets.
+std::map<std::string, std::set<std::string>, std::less<>> sources_of(
+    Crawl& c, const std::set<std::string>& targets) {
+  std::map<std::string, std::set<std::string>, std::less<>> out;
+  if (targets.empty()) return out;
+  const Views wanted(targets.begin(), targets.end());
+  each_internal_link(c, [&](const std::string& s, std::string_view t, std::string_view) {
+    if (wanted.count(t)) out[std::string(t)].insert(s);
+  });
+  return out;
 }
 
 std::string joined(const std::set<std::string>& s) {
@@ -97,22 +112,23 @@ std::string joined(const std::set<std::string>& s) {
 }  // namespace
 
 void reach_checks(const Run& r, Results& R) {
-  using Views = NameViewSet;
   Crawl& c = r->c;
   const AddressTable& table = *r->resp.table();
   // The internal link targets: the crawl's pages as bits, any other
-  // address by itself.
+  // address by itself. A page not read links as a crawl last read it, so
+  // a finding here stands on its own page and the pages it names.
   UrlSet linked(table);
-  c.each_link_target([&](const std::string& t) {
+  c.each_site_link_target([&](const std::string& t) {
     if (c.internal(t)) linked.insert(t);
   });
-  std::set<std::string> canon_targets;
+  // Canonical target -> the pages canonicalized to it.
+  std::map<std::string, std::vector<std::string>> canon_targets;
   for (const auto& u : r->allhtml) {
     std::string t = r->canon_of(u);
-    if (!t.empty() && t != u && c.internal(t)) canon_targets.insert(t);
+    if (!t.empty() && t != u && c.internal(t)) canon_targets[t].push_back(u);
   }
   std::set<std::string> canon_only;
-  for (const auto& t : canon_targets) {
+  for (const auto& [t, from] : canon_targets) {
     if (!linked.count(t)) canon_only.insert(t);
   }
   Final in043{{}, static_cast<std::int64_t>(canon_targets.size()), 0, "links + responses"};
@@ -120,6 +136,7 @@ void reach_checks(const Run& r, Results& R) {
     in043.findings.push_back(
         {t, "reached only through a canonical: no internal <a href> links to it", {}});
   }
+  name_basis(in043, [&](const std::string& t) { return canon_targets.at(t); });
   store(R, "IN-043", needs_links(c, in043));
 
   // First pass: how the indexable pages, and the linked URLs the crawl did
@@ -147,11 +164,32 @@ void reach_checks(const Run& r, Results& R) {
     return k && k->pairs() > 0 ? k : nullptr;
   };
 
-  std::set<std::string> noindex_only;
+  std::set<std::string> noindex_only, nofollowed_only;
   for (const auto& u : r->idx) {
     const Inlinks* k = count_of(u);
     if (k && k->from_noindex_only) noindex_only.insert(u);
+    if (k && k->nofollowed > 0 && k->followed == 0) nofollowed_only.insert(u);
   }
+  // A linked URL the crawl did not fetch is judged only when it may be a
+  // page: a file the crawler tells from a page by its extension (a Sphinx
+  // site's nofollowed "Show Source" links to _sources/*.rst.txt) is no page
+  // to index, so a nofollow link to it is no finding.
+  std::set<std::string> nofollow_only;
+  for (const auto& [u, k] : counts.others()) {
+    if (k.pairs() > 0 && k.followed == 0 && !crawl::resource_ext_pattern().search(u)) {
+      nofollow_only.insert(u);
+    }
+  }
+  // A page flagged for the pages linking to it stands on them.
+  std::set<std::string> judged_by_sources = noindex_only;
+  judged_by_sources.insert(nofollowed_only.begin(), nofollowed_only.end());
+  judged_by_sources.insert(nofollow_only.begin(), nofollow_only.end());
+  const auto sources = sources_of(c, judged_by_sources);
+  auto sources_to = [&](const std::string& u) {
+    auto it = sources.find(u);
+    return it == sources.end() ? std::vector<std::string>()
+                               : std::vector<std::string>(it->second.begin(), it->second.end());
+  };
   if (r->meta_not_imported) {
     store(R, "IN-044B",
           needs_links(
@@ -164,16 +202,17 @@ void reach_checks(const Run& r, Results& R) {
                                 std::to_string(count_of(u)->pairs()) + " links)",
                             {}});
     }
+    name_basis(f, sources_to);
     store(R, "IN-044B", needs_links(c, f));
   }
 
-  // Redirect target -> the first URL (in text order) that redirects to it.
-  std::map<std::string, std::string> redirected_from;
+  // Redirect target -> the URLs that redirect to it, the first (in text
+  // order) named.
+  std::map<std::string, std::set<std::string>> redirected_from;
   for (const auto& [u, rec] : r->resp) {
     auto s = rec.status.value_or(0);
     if (rec.redirect_to.empty() || s < 300 || s >= 400) continue;
-    auto [it, fresh] = redirected_from.try_emplace(rec.redirect_to, u);
-    if (!fresh && u < it->second) it->second = u;
+    redirected_from[rec.redirect_to].insert(u);
   }
   std::string start = normalize(c.start());
   std::set<std::string> redirect_only;
@@ -183,33 +222,26 @@ void reach_checks(const Run& r, Results& R) {
   Final in045{{}, static_cast<std::int64_t>(r->allhtml.size()), 0, "links + responses"};
   for (const auto& u : redirect_only) {
     in045.findings.push_back(
-        {u, "no internal link, reached through the redirect from " + redirected_from[u], {}});
+        {u,
+         "no internal link, reached through the redirect from " + *redirected_from[u].begin(),
+         {}});
   }
+  name_basis(in045, [&](const std::string& u) {
+    const std::set<std::string>& from = redirected_from.at(u);
+    return std::vector<std::string>(from.begin(), from.end());
+  });
   store(R, "IN-045B", needs_links(c, in045));
 
   std::set<std::string> iso = canon_only;
   iso.insert(noindex_only.begin(), noindex_only.end());
   iso.insert(redirect_only.begin(), redirect_only.end());
 
-  // A linked URL the crawl did not fetch is judged only when it may be a
-  // page: a file the crawler tells from a page by its extension (a Sphinx
-  // site's nofollowed "Show Source" links to _sources/*.rst.txt) is no page
-  // to index, so a nofollow link to it is no finding.
-  std::set<std::string> nofollow_only;
-  for (const auto& [u, k] : counts.others()) {
-    if (k.pairs() > 0 && k.followed == 0 && !crawl::resource_ext_pattern().search(u)) {
-      nofollow_only.insert(u);
-    }
-  }
   Final in073{{}, static_cast<std::int64_t>(r->idx.size() + nofollow_only.size()), 0, "links"};
-  for (const auto& u : r->idx) {
-    const Inlinks* k = count_of(u);
-    if (k && k->nofollowed > 0 && k->followed == 0) {
-      in073.findings.push_back(
-          {u,
-           std::to_string(k->nofollowed) + " nofollow internal inlinks and no followed one",
-           {}});
-    }
+  for (const auto& u : nofollowed_only) {
+    in073.findings.push_back(
+        {u,
+         std::to_string(count_of(u)->nofollowed) + " nofollow internal inlinks and no followed one",
+         {}});
   }
   for (const auto& u : nofollow_only) {
     in073.findings.push_back({u,
@@ -219,6 +251,7 @@ void reach_checks(const Run& r, Results& R) {
                                   "indexable is unknown",
                               {}});
   }
+  name_basis(in073, sources_to);
   store(R, "IN-073B", needs_links(c, in073));
 
   // Second pass, only when some URL is isolated: the indexable pages every

@@ -162,6 +162,7 @@ void target_checks(const Run& r, Results& R) {
         f.findings.push_back({u, "canonical target " + t + " is noindex", {}});
       }
     }
+    name_basis(f, r->canonical_target());
     store(R, "IN-018", f);
   }
 
@@ -171,8 +172,19 @@ void target_checks(const Run& r, Results& R) {
              " pages whose canonical target kept answering 429, the server's slow-down answer, "
              "after the crawl asked again: its status is unknown)";
   }
+  // The verdict reads the target's answer: a page whose target's fetch
+  // failed is not read, and each finding stands on its own page.
+  const NameMap<std::string> failed = c.failed_urls();
+  std::vector<Unread> unanswered;
+  for (const auto& u : r->allhtml) {
+    const std::string t = r->canon_of(u);
+    if (!t.empty() && t != u && failed.count(t)) unanswered.push_back({u, Unread::EVIDENCE, ""});
+  }
   auto by_status = [&](std::int64_t lo, std::int64_t hi, const Note& note) {
-    return Final{target(r, lo, hi, note), n - untested - slow, untested + slow, basis};
+    Final f{target(r, lo, hi, note), n - untested - slow, untested + slow, basis};
+    f.named = true;
+    f.unread = unanswered;
+    return f;
   };
   store(R, "IN-019", by_status(300, 400, redirect_note));
   store(R, "IN-020", by_status(500, 600, retry_note));
@@ -189,6 +201,7 @@ void target_checks(const Run& r, Results& R) {
     }
     if (!c.internal(t)) elsewhere.findings.push_back({u, "canonical to another site: " + t, {}});
   }
+  name_basis(again, r->canonical_target());
   store(R, "IN-022", again);
   store(R, "IN-023", elsewhere);
 

@@ -198,7 +198,7 @@ void url_checks(const Run& r, Results& R) {
     return path_of(u).find('_') == std::string::npos ? "" : "underscore in the path";
   });
   const ByLowerCase lowered(internal);
-  url("IN-024B", [&lowered, is200](const std::string& u) -> std::string {
+  Final in024 = url_check(internal, [&lowered, is200](const std::string& u) -> std::string {
     std::string l = lower(u);
     if (l == u || !is200(u)) return "";
     std::vector<std::string> others;
@@ -209,6 +209,9 @@ void url_checks(const Run& r, Results& R) {
     std::sort(others.begin(), others.end());
     return "also answers in another case: " + cut(joined(others), 120);
   });
+  // A finding stands on the page and its twins in another case.
+  name_basis(in024, [&lowered](const std::string& u) { return lowered.find(lower(u)); });
+  store(R, "IN-024B", std::move(in024));
   url("IN-028B", [](const std::string& u) -> std::string {
     auto n = code_points(u);
     return n <= 115 ? "" : "URL " + std::to_string(n) + " characters";

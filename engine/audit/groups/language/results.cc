@@ -2,6 +2,7 @@
 // hreflang targets, spelling (ON-033) and grammar (ON-009) over the pages
 // the checker read.
 #include <cmath>
+#include <set>
 
 #include "core/text.h"
 #include "language.h"
@@ -78,6 +79,8 @@ Final hreflang(
     const std::map<std::string, std::vector<std::pair<std::string, std::string>>>& targets,
     const std::map<std::string, Json>& got) {
   Final f{{}, 0, 0, HREFLANG_BASIS};
+  // A finding stands on the target and the pages whose hreflang names it.
+  f.named = true;
   for (const auto& [t, claims] : targets) {
     auto it = got.find(t);
     if (it == got.end() || !it->second.is_object() || it->second.empty()) {
@@ -107,6 +110,11 @@ Final hreflang(
                               std::to_string(static_cast<long long>(std::nearbyint(sure * 100))) +
                               "% sure)",
                           std::nullopt});
+    std::set<std::string> pages;
+    for (const auto& [cl, page] : claims)
+      if (page != t) pages.insert(page);
+    std::vector<std::string>& group = f.groups.emplace_back(1, t);
+    group.insert(group.end(), pages.begin(), pages.end());
   }
   return f;
 }

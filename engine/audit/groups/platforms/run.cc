@@ -61,10 +61,14 @@ Final variants(Crawl& c) {
 
 Final all_products(Crawl& c) {
   Final f{{}, html_count(c), 0, "responses + links"};
+  // A page not read links as a crawl last read it, so each finding stands
+  // on its own page.
+  f.named = true;
   const auto& inlinks = c.inlinks();
   for (const auto& u : c.indexable()) {
     if (!ALL.search(path_of(u))) continue;
-    const std::int64_t n = inlinks.of(u);
+    std::int64_t n = inlinks.of(u);
+    for (const auto& l : c.last_links().links) n += l.dst == u && c.internal(l.src) ? 1 : 0;
     if (n == 0) continue;
     f.findings.push_back(
         {u, "/collections/all is indexable and has " + std::to_string(n) + " internal links"});

@@ -90,7 +90,9 @@ Final not_listed(Crawl& c, const Frame& f) {
     return {{}, 0, n, "not checkable on a sample, a watch or a sections crawl"};
   }
   if (!f.kept || !has_sitemap) return {{}, 0, n, "sitemaps (none found)"};
+  // Each finding stands on its own page and the sitemaps, which are no page.
   Final out{{}, n, 0, "sitemaps + responses"};
+  out.named = true;
   for (const std::string& u : indexable) {
     if (!f.entries.find(u))
       out.findings.push_back({u, "indexable, canonical, 200 and in no sitemap"});

@@ -480,7 +480,11 @@ TEST(Analytics, UntaggedPagesAgainstIndexableTaggedOnes) {
                      {}}},
                    2,
                    0,
-                   "raw HTML"}));
+                   "raw HTML",
+                   {},
+                   // It stands on its page and on the first page carrying an ID.
+                   true,
+                   {{S + "/quiet/", S + "/"}}}));
   // No indexable page carries an id: nothing to compare with.
   site.pages[0].html = page("");
   auto none = testing::audit(testing::write_site("untagged", site));

@@ -124,7 +124,7 @@ TEST(Shopify, ACrawlWithoutLinksLeavesTheLinkChecksNotChecked) {
   Final reply = site.result("LI-901");
   EXPECT_EQ(reply, (Final{{}, 0, 2, "links (no links in this crawl)"}));
   // IN-901 judges by the counts it has, links or not.
-  EXPECT_EQ(site.result("IN-901"), (Final{{}, 2, 0, "responses + links"}));
+  EXPECT_EQ(site.result("IN-901"), (Final{{}, 2, 0, "responses + links", {}, true}));
 }
 
 TEST(WordPress, AttachmentPages) {

@@ -347,7 +347,9 @@ TEST(NotListed, IndexablePagesNoSitemapListsOnFullCrawlsOnly) {
                       {S + "d", "indexable, canonical, 200 and in no sitemap"}},
                      5,
                      0,
-                     "sitemaps + responses"}));
+                     "sitemaps + responses",
+                     {},
+                     true}));
   }
   {
     // A page whose robots say "none" (noindex and nofollow) is no
@@ -369,7 +371,9 @@ TEST(NotListed, IndexablePagesNoSitemapListsOnFullCrawlsOnly) {
                       {S + "e-robots", "indexable, canonical, 200 and in no sitemap"}},
                      6,
                      0,
-                     "sitemaps + responses"}));
+                     "sitemaps + responses",
+                     {},
+                     true}));
   }
   for (auto [k, v] : std::vector<std::pair<std::string, std::string>>{
            {"sample", "3"}, {"mode", "watch"}, {"mode", "sections"}}) {
