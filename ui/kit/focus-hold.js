@@ -378,11 +378,14 @@ function nameSkipSoon() {
 function watch() {
   const d = doc();
   if (!d || !d.body || !window.MutationObserver) return;
+  // `data-translated` is the translator's mark, set again as it rewords the
+  // page in a language chosen (in text nodes this watcher does not see): the
+  // skip link is named again in it.
   new window.MutationObserver(schedule).observe(d.body, {
     childList: true,
     subtree: true,
     attributes: true,
-    attributeFilter: ['hidden', 'class', 'open', 'disabled']
+    attributeFilter: ['hidden', 'class', 'open', 'disabled', 'data-translated']
   });
   d.addEventListener('focusin', noteFocus, true);
   d.addEventListener('focusout', (ev) => {

@@ -30,17 +30,19 @@ const MOVES = [
   ['issues', 'All Flags'],
 ];
 
-// The German window over the engine host, on the Overview of the crawl.
-async function openGerman(size) {
+// The window over the engine host in `lang` (German unless given), on the
+// Overview of the crawl.
+async function openGerman(size, lang = 'de') {
   const opened = await suite.browser.page({answers: {}, jobs: {}, engine: true}, async (pg) => {
     await answerWith(pg, suite.host);
-    await pg.addInitScript(() => window.localStorage.setItem('zelto-lang', 'de'));
+    await pg.addInitScript((l) => window.localStorage.setItem('zelto-lang', l), lang);
   });
   const {page} = opened;
   if (size) await page.setViewportSize(size);
   await page.waitForFunction(
-      () => window.App && window.App.loaded && window.App.sites.length &&
-          document.body.hasAttribute('data-translated'));
+      (l) => window.App && window.App.loaded && window.App.sites.length &&
+          (l === 'en' || document.body.hasAttribute('data-translated')),
+      lang);
   await page.evaluate(async (run) => {
     await window.loadCrawl(run);
     window.ZeltoShell.go('overview');
@@ -109,6 +111,25 @@ test('the skip link shown while the screen changes names the new screen', {skip}
     await settled(page);
     assert.deepEqual(await skipLink(page), {name: named('Overview'), focused: true});
     await shootSizes(page, 'skip-link-de', AT_960);
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.close();
+  }
+});
+
+// German chosen in Settings › General while the Overview is shown in
+// English: the skip link names it in German.
+test('the skip link names the screen in the language chosen in Settings', {skip}, async () => {
+  const {page, problems} = await openGerman(null, 'en');
+  try {
+    assert.equal((await skipLink(page)).name, 'Skip to Content: Overview');
+    await page.evaluate(() => window.ZeltoSettings.open('General'));
+    await page.selectOption('#s-lang', 'de');
+    await page.waitForFunction(() => document.documentElement.lang === 'de');
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !document.querySelector('#sm.on'));
+    await settled(page);
+    assert.equal((await skipLink(page)).name, named('Overview'));
     assert.deepEqual(problems, []);
   } finally {
     await page.close();
