@@ -281,8 +281,7 @@ TEST_F(Zelto, PublishPutsOneLockedCopyOnTheShareServiceAndPrintsItsLink) {
   // The site's URLs once each: the 20 of the newer crawl are among the 3,000.
   // "in 1 second" or "in N seconds", as long as the publishing took.
   EXPECT_EQ(lines[0].rfind("Published in ", 0), 0u) << lines[0];
-  EXPECT_NE(lines[0].find(": 2 crawls of shop.test, 3,000 URLs, "), std::string::npos)
-      << lines[0];
+  EXPECT_NE(lines[0].find(": 2 crawls of shop.test, 3,000 URLs, "), std::string::npos) << lines[0];
   EXPECT_EQ(lines[1],
             "Share link (the part after # is the key; anyone with the whole link can read this "
             "copy):");
