@@ -534,22 +534,43 @@ bool links_its_member(const xmlNode* run, std::string_view value, PageReading& r
   });
 }
 
+// Whether anchor, an id or an anchor's name, names a member called name
+// (lower case): "TODO", "mod.TODO" and "c-todo" do; "todo-2" and "mytodo"
+// do not.
+bool anchor_names(std::string_view anchor, std::string_view name) {
+  const std::string a = ascii_lower(strip(anchor));
+  if (a == name) return true;
+  if (a.size() <= name.size() || !a.ends_with(name)) return false;
+  const char before = a[a.size() - name.size() - 1];
+  return before == '.' || before == ':' || before == '-' || before == '_';
+}
+
+// Whether the empty anchors written just before el (<a name="mod.TODO"></a>
+// <a name="TODO"></a>, as older generators mark a member) name value.
+bool named_just_before(const xmlNode* el, std::string_view name) {
+  for (const xmlNode* n = el->prev; n != nullptr; n = n->prev) {
+    if (n->type == XML_TEXT_NODE && strip(Node(const_cast<xmlNode*>(n)).text_content()).empty())
+      continue;
+    if (n->type != XML_ELEMENT_NODE || !element_named(n, "a")) return false;
+    const Node a(const_cast<xmlNode*>(n));
+    auto anchor = a.attr("name");
+    if (!anchor || a.attr("href") || !strip(a.text_content()).empty()) return false;
+    if (anchor_names(*anchor, name)) return true;
+  }
+  return false;
+}
+
 // Whether an element from el up to the page's parts carries an id naming
-// a member called value: a reference's anchor of a constant, a function or
-// a section of that name ("id=mod.TODO", "id=todo"), which a template's
+// a member called value, or stands just behind an anchor of that name: a
+// reference's anchor of a constant, a function or a section of that name
+// ("id=mod.TODO", "id=todo", "<a name=TODO></a>"), which a template's
 // leftover does not set.
 bool anchors_its_name(const xmlNode* el, std::string_view value) {
   const std::string name = ascii_lower(value);
   for (const xmlNode* at = el; at != nullptr && at->type == XML_ELEMENT_NODE; at = at->parent) {
     if (tag_among(at, PAGE_HOLDERS)) break;
     auto id = Node(const_cast<xmlNode*>(at)).attr("id");
-    if (!id) continue;
-    const std::string i = ascii_lower(strip(*id));
-    if (i == name) return true;
-    if (i.size() > name.size() && i.ends_with(name)) {
-      const char before = i[i.size() - name.size() - 1];
-      if (before == '.' || before == ':' || before == '-' || before == '_') return true;
-    }
+    if ((id && anchor_names(*id, name)) || named_just_before(at, name)) return true;
   }
   return false;
 }

@@ -541,6 +541,20 @@ TEST(TemplateCode, ReExportsSectionsConstantsAndShopsLinks) {
            ""},
           {"<body>" + shop + "<ul><li id=\"lead\"><span>TODO</span>: ships</li></ul></body>",
            shown("<span>TODO</span>")},
+          // A constant marked by the empty anchors an older generator writes
+          // before its header; a shop's leftover after an anchor of another
+          // name, and after a link.
+          {"<body>" + manual +
+               "<div><a name=\"mod.Tree.TODO\"></a> <a name=\"TODO\"></a><div><span>TODO</span>: "
+               "<code>str</code> = <a href=\"#TODO\">\u00b6</a></div></div></body>",
+           ""},
+          {"<body>" + shop +
+               "<div><a name=\"lead\"></a><div><span>TODO</span>: ships</div></div></body>",
+           shown("<span>TODO</span>")},
+          {"<body>" + shop +
+               "<div><a name=\"TODO\" href=\"/tea/\">Tea</a><div><span>TODO</span>: ships</div>"
+               "</div></body>",
+           shown("<span>TODO</span>")},
           // A manual's chapter on a cart is no shop's basket; the site's own
           // basket is.
           {"<body><p>See <a href=\"/docs/cart/\">the cart chapter</a>.</p><p>The daemon stops on "
