@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "audit/base/viewport_settings.h"
 #include "checks.h"
 #include "core/percent.h"
 #include "core/text.h"
@@ -43,17 +44,17 @@ bool negative_number(const std::string& v) {
   return end != v.c_str() && *end == '\0' && x < 0;
 }
 
+// The settings of each live viewport meta element, read as a browser reads
+// them (white space parts them as commas do: "initial-scale=1
+// maximum-scale=1" holds the zoom at 1), keys without a value left out, a
+// maximum-scale of "yes" read as 1 and a negative one as none.
 std::vector<Record> viewports(Driver& D, const Doc& d) {
-  static const Regex sep("[,;]");
   auto V = D.V(d);
   std::vector<Record> out;
   for (Node m : d.root().xpath(VIEWPORT_XP)) {
     if (V->in_dead(m)) continue;
     Record r;
-    for (const auto& piece : sep.split(m.get("content"))) {
-      auto eq = piece.find('=');
-      std::string k = lower(trim(piece.substr(0, eq)));
-      std::string v = eq == std::string::npos ? "" : lower(trim(piece.substr(eq + 1)));
+    for (auto& [k, v] : viewport_settings(m.get("content"))) {
       if (k.empty() || v.empty()) continue;
       if (k == "maximum-scale") {
         if (v == "yes") v = "1";

@@ -2,15 +2,12 @@
 // element; vp() the settings of the first one ("width=device-width,
 // initial-scale=1" -> width: device-width, initial-scale: 1).
 //
-// The settings are read as Chromium's and WebKit's viewport readers read
-// them, not by cutting at commas and semicolons alone: white space parts
-// them too, so "initial-scale=1 maximum-scale=1" is two settings (initial
-// scale 1, zoom held at 1), as a browser applies it, rather than one
-// initial-scale whose value is not a number.
+// The settings are read as browsers read them (audit/base/viewport_settings.h).
 #include <charconv>
 #include <cmath>
 #include <limits>
 
+#include "audit/base/viewport_settings.h"
 #include "core/text.h"
 #include "markup_outline.h"
 
@@ -25,35 +22,6 @@ const Regex FIXED_WIDTH(R"(\d+(\.\d+)?(px)?)");
 const Settings& settings_of(const Viewport& v) {
   static const Settings kNone;
   return v.settings ? *v.settings : kNone;
-}
-
-// The characters that end a key or a value: white space, "=", "," and ";".
-bool separator(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '=' || c == ',' || c == ';';
-}
-
-// The settings as a browser reads them, lower-cased: a key runs to the next
-// separator; the value is what follows the next "=" (white space around it
-// allowed), up to the next separator, and a "," before any "=" leaves the
-// key without a value. A later key replaces an earlier one.
-Settings settings_from(const std::string& raw) {
-  const std::string content = lower(raw);
-  const std::size_t n = content.size();
-  Settings out;
-  std::size_t i = 0;
-  while (i < n) {
-    while (i < n && separator(content[i])) ++i;
-    if (i == n) break;
-    const std::size_t key_begin = i;
-    while (i < n && !separator(content[i])) ++i;
-    std::string key = content.substr(key_begin, i - key_begin);
-    while (i < n && content[i] != '=' && content[i] != ',') ++i;
-    while (i < n && separator(content[i]) && content[i] != ',') ++i;
-    const std::size_t value_begin = i;
-    while (i < n && !separator(content[i])) ++i;
-    out[key] = content.substr(value_begin, i - value_begin);
-  }
-  return out;
 }
 
 const std::string* setting(const Settings& s, const std::string& key) {
@@ -93,13 +61,13 @@ std::vector<std::string> viewports(const Doc& d) {
 std::optional<Settings> vp(const Doc& d) {
   auto all = viewports(d);
   if (all.empty()) return std::nullopt;
-  return settings_from(all.front());
+  return viewport_settings(all.front());
 }
 
 Viewport view(const Doc& d, const Scan* s) {
   Viewport v;
   v.contents = viewports(d);
-  if (!v.contents.empty()) v.settings = settings_from(v.contents.front());
+  if (!v.contents.empty()) v.settings = viewport_settings(v.contents.front());
   v.amp = is_amp(d, s);
   return v;
 }

@@ -344,6 +344,14 @@ TEST(Settings, ViewportZoom) {
   run_cases({
       {"AC-036", vp("width=device-width, initial-scale=1, maximum-scale=1"), "maximum-scale=1"},
       {"PE-057", vp("width=device-width, initial-scale=1, maximum-scale=1"), ""},
+      // Settings parted by white space, as a browser reads them; the
+      // comma-parted twin above.
+      {"AC-036", vp("width=device-width, initial-scale=1 maximum-scale=1"), "maximum-scale=1"},
+      {"PE-057", vp("width=device-width, initial-scale=1 maximum-scale=1"), ""},
+      {"AC-036", vp("width=device-width initial-scale=1 user-scalable=no"), "user-scalable=no"},
+      {"AC-036", vp("initial-scale=1 maximum-scale=3"), ""},
+      {"PE-057", vp("initial-scale=1 maximum-scale=3"), "maximum-scale=3"},
+      {"AC-036", vp("initial-scale=0.5 maximum-scale=5"), ""},
       {"AC-036", vp("maximum-scale=3"), ""},
       {"PE-057", vp("maximum-scale=3"), "maximum-scale=3"},
       {"AC-036", vp("maximum-scale=5"), ""},
