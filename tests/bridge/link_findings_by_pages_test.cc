@@ -19,8 +19,10 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::string page(const std::string& title, const std::string& head, const std::string& body) {
-  return "<html><head><title>" + title + "</title>" + head + "</head><body><h1>" + title +
+std::string page(const std::string& title, const std::string& head, const std::string& body,
+                 const std::string& lang = "en") {
+  return "<html lang='" + lang + "'><head><title>" + title + "</title>" + head +
+         "</head><body><h1>" + title +
          "</h1><p>Bowls, plates and cups for every table, made by hand and shipped the next day "
          "from our shop.</p>" +
          body + "<a href='/'>home</a></body></html>";
@@ -47,6 +49,7 @@ const Reached BY_HUB_ONLY[] = {
     {"IN-044B", "/bowls/teal"},   // the noindex page /quiet links it
     {"HR-039", "/fr/c"},          // /en/c names it its French version
     {"OR-012", "/bowls/red"},     // it earns clicks in Search Console
+    {"IN-107", "/blog/page/2"},   // a paginated URL
 };
 
 class HubTimedOut : public ComparedCrawls {
@@ -54,13 +57,14 @@ class HubTimedOut : public ComparedCrawls {
   void SetUp() override {
     ComparedCrawls::SetUp();
     list_in_sitemap({"/", HUB, "/bowls/red", "/bowls/green", "/bowls/blue", "/bowls/teal", "/cups",
-                     "/old", "/quiet", "/en/c", "/fr/c"});
+                     "/old", "/quiet", "/en/c", "/fr/c", "/blog/page/2"});
     site.answer(
         "/", testkit::Answer::html(page("The bowl shop", "",
                                         link(HUB) + link("/cups") + link("/old") + link("/quiet") +
                                             link("/en/c") + link("/bowls/blue", "nofollow"))));
     hub_late(false);
-    for (const char* p : {"/bowls/red", "/bowls/green", "/bowls/blue", "/bowls/teal"})
+    for (const char* p :
+         {"/bowls/red", "/bowls/green", "/bowls/blue", "/bowls/teal", "/blog/page/2"})
       site.answer(p, testkit::Answer::html(page(std::string("Bowls of ") + p, "", "")));
     site.answer("/cups",
                 testkit::Answer::html(page(
@@ -141,11 +145,12 @@ testkit::Answer error_answer() {
 const NotRead NOT_READ[] = {{"TimedOut", late_answer}, {"Answered500", error_answer}};
 
 // The checks that judge a hreflang set or a canonical by the page it
-// names. /en/a and /en/b each name a French and a German version; once
-// /fr/a and /de/b turn noindex, canonical elsewhere and without a return
-// link, each check flags one page for each pair: on pages both crawls
-// read (/en/a, /fr/a) and on pages touching /de/b, which the crawls on
-// either side did not read.
+// names. /en/a and /en/b name a French and a German version, /gift-a and
+// /gift-b name them canonical; once /fr/a and /de/b turn noindex, French
+// and German, canonical elsewhere and without a return link, each check
+// flags one page for each pair: on pages both crawls read (/en/a, /fr/a)
+// and on pages touching /de/b, which the crawls on either side did not
+// read.
 struct Pair {
   const char* check;
   const char* read;     // the finding on pages both crawls read
@@ -158,6 +163,11 @@ const Pair PAIRS[] = {
     {"HR-036", "/fr/a", "/de/b"},            // a noindex URL named by hreflang
     {"HR-001", "/fr/a", "/de/b"},            // a canonicalized URL named by hreflang
     {"IN-043", "/fr/a-main", "/de/b-main"},  // a canonical target no link reaches
+    {"IN-018", "/gift-a", "/gift-b"},        // the canonical target is noindex
+    {"IN-022", "/gift-a", "/gift-b"},        // the canonical target is canonicalized
+    {"IN-039", "/gift-a", "/gift-b"},        // the canonical target is in another language
+    {"IN-105", "/gift-a", "/gift-b"},        // the rel=next target names no rel=prev back
+    {"IN-027B", "/gift-a", "/gift-b"},       // the #fragment is no id of the target
 };
 constexpr const char* UNREAD = "/de/b";
 
@@ -165,10 +175,18 @@ class TargetNotRead : public ComparedCrawls, public ::testing::WithParamInterfac
  protected:
   void SetUp() override {
     ComparedCrawls::SetUp();
-    list_in_sitemap({"/", "/en/a", "/fr/a", "/en/b", UNREAD, "/cups"});
+    list_in_sitemap({"/", "/en/a", "/fr/a", "/en/b", UNREAD, "/cups", "/gift-a", "/gift-b"});
     site.answer("/", testkit::Answer::html(page("Bowls across Europe", "",
                                                 link("/en/a") + link("/fr/a") + link("/en/b") +
-                                                    link(UNREAD) + link("/cups"))));
+                                                    link(UNREAD) + link("/cups") + link("/gift-a") +
+                                                    link("/gift-b"))));
+    for (const auto& [gift, version] :
+         {std::pair{"/gift-a", "/fr/a"}, std::pair{"/gift-b", UNREAD}})
+      site.answer(gift, testkit::Answer::html(
+                            page(std::string("Gifts ") + gift,
+                                 "<link rel='canonical' href='" + site.url(version) +
+                                     "'><link rel='next' href='" + site.url(version) + "'>",
+                                 link(std::string(version) + "#colours"))));
     // A canonical to a linked page, so that every crawl judges IN-043.
     site.answer("/cups", testkit::Answer::html(page(
                              "Cups", "<link rel='canonical' href='" + site.url("/") + "'>", "")));
@@ -187,16 +205,20 @@ class TargetNotRead : public ComparedCrawls, public ::testing::WithParamInterfac
            "'><link rel='alternate' hreflang='" + lang + "' href='" + site.url(other) + "'>";
   }
 
-  // The version `path` of its English page: whole, or noindex, canonical
-  // to `path`-main and naming itself alone.
+  // The version `path` of its English page: whole (in English, naming its
+  // gift page rel=prev, with the id its gift page links to), or noindex,
+  // in its own language, canonical to `path`-main and naming itself alone.
   void faulty(const std::string& path, bool fault) {
     const std::string en = path == UNREAD ? "/en/b" : "/en/a";
+    const std::string gift = path == UNREAD ? "/gift-b" : "/gift-a";
+    const std::string lang = path.substr(1, 2);
     const std::string head =
         fault ? "<meta name='robots' content='noindex'><link rel='canonical' href='" +
-                    site.url(path + "-main") + "'><link rel='alternate' hreflang='" +
-                    path.substr(1, 2) + "' href='" + site.url(path) + "'>"
-              : set_of(en, path);
-    site.answer(path, testkit::Answer::html(page("Bols " + path, head, "")));
+                    site.url(path + "-main") + "'><link rel='alternate' hreflang='" + lang +
+                    "' href='" + site.url(path) + "'>"
+              : set_of(en, path) + "<link rel='prev' href='" + site.url(gift) + "'>";
+    const std::string body = fault ? "" : "<p id='colours'>Every colour we glaze.</p>";
+    site.answer(path, testkit::Answer::html(page("Bols " + path, head, body, fault ? lang : "en")));
   }
 
   void not_read() { site.answer(UNREAD, GetParam().answer()); }
