@@ -14,8 +14,10 @@ so a measurement never runs the machine out of memory. Prints one JSON line:
 the driver's report (seconds to the Overview and to All URLs, the count All
 URLs names, or the error the page showed; with --shots a screenshot of
 each screen in DIR), the peak of each kind of
-process and of all of them together, in MiB, and whether the limit ended
-the run.
+process and of all of them together, in MiB, the CPU seconds (user and
+system) each kind of process used, and whether the limit ended the run.
+On a machine shared with other work the seconds to a screen grow with its
+load; the CPU seconds much less.
 """
 import argparse
 import json
@@ -36,8 +38,8 @@ SHOWN = [*KINDS.values(), OTHER]
 
 
 def tree(root):
-    """Each process below root (and root) with its name."""
-    parents, names = {}, {}
+    """Each process below root (and root) with its name and its CPU ticks so far."""
+    parents, names, ticks = {}, {}, {}
     for pid in os.listdir("/proc"):
         if not pid.isdigit():
             continue
@@ -47,7 +49,10 @@ def tree(root):
         except OSError:
             continue
         names[int(pid)] = stat[stat.index("(") + 1:stat.rindex(")")]
-        parents[int(pid)] = int(stat[stat.rindex(")") + 2:].split()[1])
+        fields = stat[stat.rindex(")") + 2:].split()
+        parents[int(pid)] = int(fields[1])
+        # utime and stime, the 14th and 15th fields of the whole line.
+        ticks[int(pid)] = int(fields[11]) + int(fields[12])
     below = []
     for pid in names:
         p = pid
@@ -56,7 +61,7 @@ def tree(root):
                 below.append(pid)
                 break
             p = parents.get(p, 0)
-    return [(pid, names[pid]) for pid in below]
+    return [(pid, names[pid], ticks[pid]) for pid in below]
 
 
 def word_of(pid):
@@ -119,6 +124,8 @@ def main():
     peaks = {name: 0 for name in SHOWN}
     # Each engine host's peak by the word it was started with.
     words = {}
+    # Each process's kind and CPU ticks when last seen.
+    cpu = {}
     total_peak, killed, started = 0, False, time.time()
     end = started + a.seconds
     # Each kind's memory, in MiB, a line a second: where a peak comes from.
@@ -127,9 +134,10 @@ def main():
     shown = 0
     while window.poll() is None:
         now = {name: 0 for name in SHOWN}
-        for pid, name in tree(window.pid):
+        for pid, name, ticks in tree(window.pid):
             kib = resident_kib(pid)
             now[KINDS.get(name, OTHER)] += kib
+            cpu[pid] = (KINDS.get(name, OTHER), ticks)
             if name == "bridge":
                 word = word_of(pid)
                 words[word] = max(words.get(word, 0), kib)
@@ -152,10 +160,14 @@ def main():
         with open(report) as f:
             said = json.load(f)
     subprocess.run(["rm", "-rf", home])
+    cpu_s = {name: 0.0 for name in SHOWN}
+    for kind, ticks in cpu.values():
+        cpu_s[kind] += ticks / os.sysconf("SC_CLK_TCK")
     print(json.dumps({
         **said,
         "peak_mib": {k: round(v / 1024) for k, v in peaks.items()},
         "total_peak_mib": round(total_peak / 1024),
+        "cpu_s": {k: round(v, 1) for k, v in cpu_s.items()},
         "engine_host_words_mib": {w: round(k / 1024) for w, k in sorted(words.items(), key=lambda x: -x[1])},
         "killed_at_limit": killed,
         "exit": window.returncode,
