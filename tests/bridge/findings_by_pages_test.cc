@@ -11,6 +11,8 @@
 // new nor fixed, the others are.
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include <nlohmann/json.hpp>
 
 #include "client_doors.h"
@@ -281,6 +283,10 @@ struct Grouped {
   // the pages its baseline could not judge, and DU-009 cannot judge the
   // site's many short pages.
   bool gated = true;
+  // The touched page stays flagged when the last crawl cannot read it
+  // (LI-018 ranks a page by the links into it, a page not read walked with
+  // the links a crawl last read on it).
+  bool kept = false;
 };
 const Grouped GROUPED[] = {
     {"DU-001", {"/trays", "/trays/"}, {"/cups", "/cups/"}, true},
@@ -289,7 +295,16 @@ const Grouped GROUPED[] = {
     {"TE-018B", {"/trays", "/trays/"}, {"/cups", "/cups/"}, true},
     {"DU-009", {"/vases", "/urns"}, {"/napkins", "/cloths"}, true, false},
     {"DU-012", {"/list?a=1&b=2", "/list?b=2&a=1"}, {"/shop?x=1&y=2", "/shop?y=2&x=1"}, false},
+    // Priority pages outside the most linked tenth (every page but the
+    // home page has one inlink, so the tenth is the home page and the
+    // first nine by address), which the decisions name from the second
+    // crawl on: /urns, and /trays, which the first crawl did not read.
+    {"LI-018", {"/trays"}, {"/urns"}, false, true, true},
 };
+// The priority pages of the first crawl (/cups among the most linked),
+// and of the later ones.
+const char* const PRIORITY_FIRST[] = {"/cups"};
+const char* const PRIORITY_LATER[] = {"/trays", "/cups", "/urns"};
 // The pages that time out in the first and last crawls.
 const char* const LATE_PAGES[] = {"/trays", "/vases", "/list?a=1&b=2"};
 // The other pages the home page links besides its leaves (the /shop pair
@@ -331,17 +346,18 @@ class GroupedFindings : public FindingsByPages {
     for (const auto& [p, what] : OWN_BODIES) site.answer(p, testkit::Answer::html(twin(what)));
     site.answer("/urns", testkit::Answer::html(long_text("vase", "urn")));
     site.answer("/rugs", testkit::Answer::html(long_text("rug", "rug")));
-    stage(1);
+    stage(0);
   }
 
-  // The site of crawl 1, 2 or 3.
+  // The site of crawl 0 (whole: a crawl of the site read every page
+  // before), 1, 2 or 3.
   void stage(int crawl) {
-    const bool late = crawl != 2, fresh = crawl == 2;
+    const bool late = crawl == 1 || crawl == 3, fresh = crawl == 2;
     std::string links;
     for (const char* p : LEAVES) links += std::string("<a href='") + p + "'>" + p + "</a> ";
     for (const char* p : LATE_PAGES) links += std::string("<a href='") + p + "'>" + p + "</a> ";
     for (const char* p : OWN_PAGES) {
-      if (crawl == 1 && std::string(p).starts_with("/shop")) continue;
+      if (crawl < 2 && std::string(p).starts_with("/shop")) continue;
       links += std::string("<a href='") + p + "'>" + p + "</a> ";
     }
     site.answer("/", testkit::Answer::html("<html><head><title>The bowl shop</title></head><body>"
@@ -370,6 +386,20 @@ class GroupedFindings : public FindingsByPages {
     }
   }
 
+  // A crawl of the site's stage, its checks run again with the priority
+  // pages of its decisions.
+  std::string crawl_with(std::span<const char* const> priority) {
+    const std::string run = crawl();
+    Json pages = Json::array();
+    for (const char* p : priority) pages.push_back(site.url(p));
+    Answer put = engine.run({"decisions", "put", run},
+                            Json{{"decisions", {{"priority_pages", pages}}}}.dump());
+    EXPECT_EQ(put.status, 0) << put.err;
+    Answer again = engine.run({"recheck", run});
+    EXPECT_EQ(again.status, 0) << again.out << again.err;
+    return run;
+  }
+
   std::set<std::string> urls(const std::set<std::string>& paths) {
     std::set<std::string> out;
     for (const std::string& p : paths) out.insert(site.url(p));
@@ -385,15 +415,18 @@ class GroupedFindings : public FindingsByPages {
 };
 
 TEST_F(GroupedFindings, AGroupWithAPageNotReadIsNeitherNewNorFixedAndTheOthersAre) {
-  const std::string first = crawl();
+  crawl();
+  stage(1);
+  const std::string first = crawl_with(PRIORITY_FIRST);
   for (const char* p : LATE_PAGES) ASSERT_EQ(state_of(first, p), "failed") << p;
   for (const Grouped& g : GROUPED)
     EXPECT_EQ(flagged_by(first, g.id), std::set<std::string>{}) << g.id;
 
   stage(2);
-  const std::string second = crawl();
+  const std::string second = crawl_with(PRIORITY_LATER);
   for (const char* p : LATE_PAGES) ASSERT_EQ(state_of(second, p), "fetched") << p;
   const Json grew = diff(second, first);
+
   ASSERT_EQ(grew["known"], true) << grew.dump();
   // Every level counted: DU-001 and DU-009 are reviews.
   const auto [grew_status, grew_said] = gate(second, first, {"--fail-on", "any"});
@@ -414,13 +447,14 @@ TEST_F(GroupedFindings, AGroupWithAPageNotReadIsNeitherNewNorFixedAndTheOthersAr
   }
 
   stage(3);
-  const std::string third = crawl();
+  const std::string third = crawl_with(PRIORITY_LATER);
   const Json fixed = diff(third, second);
   ASSERT_EQ(fixed["known"], true) << fixed.dump();
   const auto [fixed_status, fixed_said] = gate(third, second, {"--fail-on", "any"});
 
   for (const Grouped& g : GROUPED) {
-    EXPECT_EQ(entry(fixed["set_apart"], g.id)[2], g.touched.size()) << g.id << " " << fixed.dump();
+    EXPECT_EQ(entry(fixed["set_apart"], g.id)[2], g.kept ? Json() : Json(g.touched.size()))
+        << g.id << " " << fixed.dump();
     EXPECT_TRUE(fixed["counts"].contains(g.id)) << g.id << " " << fixed.dump();
     if (!g.resolves) continue;
     EXPECT_EQ(flagged_by(third, g.id), std::set<std::string>{}) << g.id;

@@ -169,6 +169,7 @@ LastLinks last_links(Crawl& c) {
   if (failed.empty() && answered.empty()) return out;
   std::set<std::string> pending = failed;
   pending.insert(answered.begin(), answered.end());
+  const std::set<std::string> asked = pending;
   const std::string site = site_of(c.start());
   if (!site.empty()) {
     std::error_code ec;
@@ -192,6 +193,8 @@ LastLinks last_links(Crawl& c) {
   }
   for (const std::string& u : pending)
     if (failed.count(u)) out.unjudged.push_back(u);
+  std::set_difference(asked.begin(), asked.end(), pending.begin(), pending.end(),
+                      std::back_inserter(out.read));
   return out;
 }
 

@@ -50,13 +50,14 @@ std::optional<Previous> previous(Crawl& c);
 // before c counting, ended or not. A failed page no earlier crawl read is
 // `unjudged`: the pages it may link to are not known. A page that
 // answered an error and was never read links to nothing (its answer is
-// the server's error page).
+// the server's error page). `read` lists the pages an earlier crawl read.
 struct Link {
   std::string src, dst, rel;
 };
 struct LastLinks {
   std::vector<Link> links;
   std::vector<std::string> unjudged;  // in URL order
+  std::vector<std::string> read;      // the pages an earlier crawl read, in URL order
 };
 LastLinks last_links(Crawl& c);
 

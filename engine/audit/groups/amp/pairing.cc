@@ -85,6 +85,15 @@ class Pairing {
     }
     return out;
   }
+  // The same for a test that reads the canonical page itself: each finding
+  // stands on its AMP page and that page (a canonical page not read gives
+  // none, and touches only its own pair).
+  Final tgt_named(const PairTest& fn) const {
+    Final out = tgt(fn);
+    out.named = true;
+    for (const Finding& f : out.findings) out.groups.push_back({f.url, targets_.at(f.url)});
+    return out;
+  }
 
   // For each AMP URL of ok, the pages naming it that are no AMP pages.
   std::map<std::string, std::vector<std::string>> nonamp_refs() const {
@@ -182,11 +191,12 @@ Results after(Crawl& c, const FactsMap& A) {
   R.emplace_back("ME-001", p.tgt([&](const std::string&, const std::string& t) -> std::string {
     return p.status(t) == 200 && c.noindex(t) ? canonical(t) + " is noindex" : "";
   }));
-  R.emplace_back("AM-001", p.tgt([&](const std::string&, const std::string& t) -> std::string {
-    if (p.status(t) != 200) return "";
-    const std::string again = p.canon(t);
-    return !again.empty() && again != t ? canonical(t) + " canonicalizes to " + again : "";
-  }));
+  R.emplace_back(
+      "AM-001", p.tgt_named([&](const std::string&, const std::string& t) -> std::string {
+        if (p.status(t) != 200) return "";
+        const std::string again = p.canon(t);
+        return !again.empty() && again != t ? canonical(t) + " canonicalizes to " + again : "";
+      }));
   const auto& indexable = c.indexable();
   R.emplace_back("AM-002", p.tgt([&](const std::string&, const std::string& t) -> std::string {
     return p.status(t) == 200 && indexable.count(t) ? "" : canonical(t) + " is not indexable";
@@ -215,18 +225,20 @@ Results after(Crawl& c, const FactsMap& A) {
                                         " names it as its AMP version";
                                },
                                "raw HTML"));
-  R.emplace_back("AM-009", p.tgt([&](const std::string&, const std::string& t) -> std::string {
-    return p.html_.count(t) && p.is_amp(t) ? canonical(t) + " is another AMP page" : "";
-  }));
-  R.emplace_back("AM-010", p.tgt([&](const std::string& a, const std::string& t) -> std::string {
-    auto f = A.find(t);
-    if (f == A.end() || p.status(t) != 200) return "";
-    static const std::vector<std::string> kNone;
-    const auto& back = f->second ? f->second->links : kNone;
-    return std::find(back.begin(), back.end(), a) != back.end()
-               ? ""
-               : canonical(t) + " has no rel=amphtml back to it";
-  }));
+  R.emplace_back(
+      "AM-009", p.tgt_named([&](const std::string&, const std::string& t) -> std::string {
+        return p.html_.count(t) && p.is_amp(t) ? canonical(t) + " is another AMP page" : "";
+      }));
+  R.emplace_back("AM-010",
+                 p.tgt_named([&](const std::string& a, const std::string& t) -> std::string {
+                   auto f = A.find(t);
+                   if (f == A.end() || p.status(t) != 200) return "";
+                   static const std::vector<std::string> kNone;
+                   const auto& back = f->second ? f->second->links : kNone;
+                   return std::find(back.begin(), back.end(), a) != back.end()
+                              ? ""
+                              : canonical(t) + " has no rel=amphtml back to it";
+                 }));
   return R;
 }
 

@@ -1,7 +1,11 @@
 // The checks over the link graph: priority pages among the most linked
-// (LI-018), an About page linked sitewide (CO-040), and every indexable
-// page reached from the start page, with folder pages linking to the pages
-// below them (TE-007).
+// (LI-018, a page not read ranked with the links a crawl last read on it),
+// an About page linked sitewide (CO-040), and every indexable page reached
+// from the start page, with folder pages linking to the pages below them
+// (TE-007).
+#include <algorithm>
+#include <map>
+#include <set>
 #include <unordered_set>
 
 #include "core/name_hash.h"
@@ -83,6 +87,106 @@ std::string about_unknown(Crawl& c) {
          "which may be the About page or link to it";
 }
 
+// The pages not read (their fetch failed or they answered an error) as
+// LI-018 ranks them: walked with the links a crawl last read on them, so
+// a page not read moves no page in or out of the most linked tenth.
+class LateLinks {
+ public:
+  explicit LateLinks(Crawl& c) : last_(c.last_links()) {
+    for (const history::Link& l : last_.links)
+      if (l.rel.empty() && !l.dst.empty() && l.src != l.dst) sources_[l.dst].insert(l.src);
+    read_.insert(last_.read.begin(), last_.read.end());
+  }
+  // The pages not read linking to u when a crawl last read them.
+  std::int64_t into(const std::string& u) const {
+    auto it = sources_.find(u);
+    return it == sources_.end() ? 0 : static_cast<std::int64_t>(it->second.size());
+  }
+  // The pages not read that an earlier crawl read, in URL order.
+  const std::vector<std::string>& read() const { return last_.read; }
+  bool read_before(const std::string& u) const { return read_.count(u) > 0; }
+
+ private:
+  const history::LastLinks& last_;
+  std::map<std::string, std::set<std::string>> sources_;
+  std::set<std::string> read_;
+};
+
+// The unique internal inlinks of a page the crawl did not read, counted as
+// UniqueInlinks counts them.
+std::int64_t unique_inlinks_of(Crawl& c, const std::string& u) {
+  if (!c.has_links()) return 0;
+  return c.db
+      .scalar("SELECT count(DISTINCT src) FROM links WHERE rel='' AND src != dst AND dst = ?", {u})
+      .as_int();
+}
+
+// Whether the crawl holds u as a page it did not read (its fetch failed or
+// it answered an error).
+bool not_read(Crawl& c, const std::string& u) {
+  const Response* r = c.response(u);
+  if (r) return r->status >= 400;
+  return c.db.has_table("urls") &&
+         c.db.query_one("SELECT 1 FROM urls WHERE url = ? AND state = 'failed'", {u}).has_value();
+}
+
+void li_018(Frame& f, const UniqueInlinks& unique, const Json& list) {
+  Crawl& c = f.c;
+  if (auto why = unread_links(c))
+    return void(f.out["LI-018"] = Final{{}, 0, static_cast<std::int64_t>(list.size()), *why});
+  const LateLinks late(c);
+  std::vector<std::pair<std::int64_t, const std::string*>> ranked;
+  ranked.reserve(f.V.order.size() + late.read().size());
+  for (std::size_t k = 0; k < f.V.order.size(); ++k)
+    ranked.emplace_back(-(unique.at(k) + late.into(*f.V.order[k])), f.V.order[k]);
+  for (const std::string& u : late.read())
+    if (!c.html().count(u)) ranked.emplace_back(-(unique_inlinks_of(c, u) + late.into(u)), &u);
+  const std::size_t n = ranked.size();
+  const std::size_t k = std::min(n, std::max(n / 10, kTenthFloor));
+  std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(k), ranked.end(),
+                    [](const auto& a, const auto& b) {
+                      return a.first != b.first ? a.first < b.first : *a.second < *b.second;
+                    });
+  NameViewSet tenth;
+  std::unordered_map<std::string_view, std::int64_t> linked;
+  for (std::size_t i = 0; i < k; ++i) tenth.insert(*ranked[i].second);
+  for (const auto& [minus, u] : ranked) linked.emplace(*u, -minus);
+  // Each finding stands on its own page: the pages not read are ranked as
+  // a crawl last read them.
+  Final o{{},
+          static_cast<std::int64_t>(list.size()),
+          0,
+          "unique internal inlinks + the priority pages (decisions.json)"};
+  o.named = true;
+  for (const auto& entry : list) {
+    const std::string written = entry.get<std::string>();
+    std::string u = normalize(written);
+    if (u.empty()) u = written;
+    const bool unread = not_read(c, u);
+    // A page not read that no crawl read is not judged (it is kept as
+    // read by no check); one a page not read linked to may be reached.
+    if (unread && !late.read_before(u)) continue;
+    if (!unread && !c.resp().count(u)) {
+      if (late.into(u) > 0) {
+        o.unread.push_back({u, Unread::EVIDENCE});
+        continue;
+      }
+      o.findings.push_back({u,
+                            "a priority page the crawl never reached (no internal link led to it)",
+                            std::nullopt});
+    } else if (!tenth.count(u)) {
+      auto at = linked.find(u);
+      o.findings.push_back({u,
+                            "a priority HTML page linked from " +
+                                std::to_string(at == linked.end() ? unique.of(u) : at->second) +
+                                " HTML pages, outside the most linked tenth of the site (a "
+                                "convention: the list's example rule)",
+                            std::nullopt});
+    }
+  }
+  f.out["LI-018"] = std::move(o);
+}
+
 }  // namespace
 
 bool is_about(const std::string& url) {
@@ -103,37 +207,7 @@ void li_018_co_040(Frame& f) {
              std::any_of(list.begin(), list.end(), [](const Json& x) { return !x.is_string(); })) {
     f.out["LI-018"] = bad_decision(f, key, "a list of page addresses (absolute URLs)");
   } else {
-    std::vector<std::pair<std::int64_t, const std::string*>> ranked;
-    ranked.reserve(f.V.order.size());
-    for (std::size_t k = 0; k < f.V.order.size(); ++k)
-      ranked.emplace_back(-unique.at(k), f.V.order[k]);
-    const std::size_t k = std::min(n, std::max(n / 10, kTenthFloor));
-    std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(k), ranked.end(),
-                      [](const auto& a, const auto& b) {
-                        return a.first != b.first ? a.first < b.first : *a.second < *b.second;
-                      });
-    NameViewSet tenth;
-    for (std::size_t i = 0; i < k; ++i) tenth.insert(*ranked[i].second);
-    Final o{{},
-            static_cast<std::int64_t>(list.size()),
-            0,
-            "unique internal inlinks + the priority pages (decisions.json)"};
-    for (const auto& entry : list) {
-      const std::string written = entry.get<std::string>();
-      std::string u = normalize(written);
-      if (u.empty()) u = written;
-      if (!c.resp().count(u))
-        o.findings.push_back(
-            {u, "a priority page the crawl never reached (no internal link led to it)",
-             std::nullopt});
-      else if (!tenth.count(u))
-        o.findings.push_back({u,
-                              "a priority HTML page linked from " + std::to_string(unique.of(u)) +
-                                  " HTML pages, outside the most linked tenth of the site (a "
-                                  "convention: the list's example rule)",
-                              std::nullopt});
-    }
-    f.out["LI-018"] = std::move(o);
+    li_018(f, unique, list);
   }
   // CO-040: a crawl that fetched no HTML page (stopped before its first
   // answer, say) has no About page to miss.
