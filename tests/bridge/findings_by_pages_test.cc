@@ -300,7 +300,13 @@ const Grouped GROUPED[] = {
     // first nine by address), which the decisions name from the second
     // crawl on: /urns, and /trays, which the first crawl did not read.
     {"LI-018", {"/trays"}, {"/urns"}, false, true, true},
+    // AMP pages whose canonical page names no AMP version: /trays never
+    // does, /cups only in the second crawl.
+    {"AM-010", {"/trays/amp"}, {"/cups/amp"}, true},
 };
+// The pages with an AMP version (/X/amp), which the home page names too;
+// each names its own but /trays, and /cups in the second crawl.
+const char* const AMP_PAGES[] = {"/trays", "/cups", "/mugs", "/plates", "/jugs"};
 // The priority pages of the first crawl (/cups among the most linked),
 // and of the later ones.
 const char* const PRIORITY_FIRST[] = {"/cups"};
@@ -334,6 +340,19 @@ std::string long_text(const std::string& what, const std::string& last) {
          "</p></main><a href='/'>home</a></body></html>";
 }
 
+// The page html naming its AMP version in its head.
+std::string with_amp(std::string html, const std::string& amp) {
+  return html.insert(html.find("<head>") + 6, "<link rel='amphtml' href='" + amp + "'>");
+}
+
+std::string amp_page(const std::string& canonical) {
+  return "<html amp><head><title>The AMP page of " + canonical +
+         "</title><link rel='canonical' "
+         "href='" +
+         canonical + "'></head><body><h1>The AMP page of " + canonical +
+         "</h1><a href='/'>home</a></body></html>";
+}
+
 class GroupedFindings : public FindingsByPages {
  protected:
   void SetUp() override {
@@ -346,6 +365,12 @@ class GroupedFindings : public FindingsByPages {
     for (const auto& [p, what] : OWN_BODIES) site.answer(p, testkit::Answer::html(twin(what)));
     site.answer("/urns", testkit::Answer::html(long_text("vase", "urn")));
     site.answer("/rugs", testkit::Answer::html(long_text("rug", "rug")));
+    for (const char* p : AMP_PAGES) {
+      site.answer(std::string(p) + "/amp", testkit::Answer::html(amp_page(site.url(p))));
+      if (p != std::string("/trays") && p != std::string("/cups"))
+        site.answer(p, testkit::Answer::html(with_amp(leaf(p, own_title(p), own_about(p)),
+                                                      site.url(std::string(p) + "/amp"))));
+    }
     stage(0);
   }
 
@@ -360,8 +385,15 @@ class GroupedFindings : public FindingsByPages {
       if (crawl < 2 && std::string(p).starts_with("/shop")) continue;
       links += std::string("<a href='") + p + "'>" + p + "</a> ";
     }
-    site.answer("/", testkit::Answer::html("<html><head><title>The bowl shop</title></head><body>"
-                                           "<h1>The bowl shop</h1><a href='/bowls/'>bowls</a> " +
+    std::string amps;
+    for (const char* p : AMP_PAGES) {
+      const std::string amp = site.url(std::string(p) + "/amp");
+      amps += "<link rel='amphtml' href='" + amp + "'>";
+      links += "<a href='" + amp + "'>" + amp + "</a> ";
+    }
+    site.answer("/", testkit::Answer::html("<html><head><title>The bowl shop</title>" + amps +
+                                           "</head><body><h1>The bowl shop</h1><a "
+                                           "href='/bowls/'>bowls</a> " +
                                            links + "</body></html>"));
     for (const char* p : {"/trays", "/trays/"}) {
       testkit::Answer a = testkit::Answer::html(twin("Trays"));
@@ -380,7 +412,9 @@ class GroupedFindings : public FindingsByPages {
       site.answer("/cloths", testkit::Answer::html(long_text("napkin", "cloth")));
     } else {
       site.answer("/cups/", testkit::Answer::html(twin("Saucers")));
-      leaf_as("/cups", own_title("/cups"), own_about("/cups"));
+      site.answer("/cups", testkit::Answer::html(
+                               with_amp(leaf("/cups", own_title("/cups"), own_about("/cups")),
+                                        site.url("/cups/amp"))));
       site.answer("/napkins", testkit::Answer::html(long_text("napkin", "napkin")));
       site.answer("/cloths", testkit::Answer::html(long_text("cloth", "cloth")));
     }
