@@ -16,15 +16,11 @@
 #include <nlohmann/json.hpp>
 
 #include "client_doors.h"
-#include "core/sqlite.h"
-#include "engine_process.h"
-#include "fixture_server.h"
-#include "job_records.h"
+#include "compared_crawls.h"
 
 namespace zelto::testing {
 namespace {
 
-namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
 // The hub, the products only it links to, and the leaves the home page links.
@@ -36,8 +32,6 @@ const char* const LEAVES[] = {"/mugs", "/plates", "/cups", "/jugs", "/trays"};
 constexpr const char* UNTITLED = "/jugs";
 // The orphan checks, which judge a page by the links of every other page.
 const char* const ORPHAN_CHECKS[] = {"LI-021", "XM-007", "TE-007"};
-constexpr const char* FETCH_TIMEOUT = "1";
-constexpr double LATE = 4;
 
 std::string leaf(const std::string& path, const std::string& title, const std::string& about) {
   const std::string head =
@@ -49,14 +43,6 @@ std::string leaf(const std::string& path, const std::string& title, const std::s
          "day from our shop.</p><a href='/'>home</a></body></html>";
 }
 
-// An answer of the given type (a header named Content-Type would follow
-// the server's own text/html).
-testkit::Answer typed(const std::string& type, std::string body) {
-  testkit::Answer a = testkit::Answer::with_status(200, std::move(body));
-  a.content_type = type;
-  return a;
-}
-
 std::string own_title(const std::string& path) {
   return "Hand made bowls for the page " + path;
 }
@@ -64,20 +50,16 @@ std::string own_about(const std::string& path) {
   return "Bowls of every size on the page " + path + ", shipped the next day.";
 }
 
-class FindingsByPages : public ::testing::Test {
+class FindingsByPages : public ComparedCrawls {
  protected:
   void SetUp() override {
+    ComparedCrawls::SetUp();
     std::string home_links = std::string("<a href='") + HUB + "'>bowls</a> ";
     for (const char* p : LEAVES) home_links += std::string("<a href='") + p + "'>" + p + "</a> ";
-    site.answer("/robots.txt", typed("text/plain", "User-agent: *\nAllow: /\nSitemap: " +
-                                                       site.url("/sitemap.xml") + "\n"));
-    std::string sitemap =
-        "<?xml version='1.0' encoding='UTF-8'?><urlset "
-        "xmlns='http://www.sitemaps.org/schemas/sitemap/0.9'>";
-    for (const std::string p : {"/", HUB}) sitemap += "<url><loc>" + site.url(p) + "</loc></url>";
-    for (const char* p : PRODUCTS) sitemap += "<url><loc>" + site.url(p) + "</loc></url>";
-    for (const char* p : LEAVES) sitemap += "<url><loc>" + site.url(p) + "</loc></url>";
-    site.answer("/sitemap.xml", typed("application/xml", sitemap + "</urlset>"));
+    std::vector<std::string> listed = {"/", HUB};
+    listed.insert(listed.end(), std::begin(PRODUCTS), std::end(PRODUCTS));
+    listed.insert(listed.end(), std::begin(LEAVES), std::end(LEAVES));
+    list_in_sitemap(listed);
     site.answer("/", testkit::Answer::html("<html><head><title>The bowl shop</title></head><body>"
                                            "<h1>The bowl shop</h1>" +
                                            home_links + "</body></html>"));
@@ -86,9 +68,6 @@ class FindingsByPages : public ::testing::Test {
       site.answer(p, testkit::Answer::html(leaf(p, own_title(p), own_about(p))));
     for (const char* p : LEAVES)
       leaf_as(p, p == std::string(UNTITLED) ? "" : own_title(p), own_about(p));
-    engine.env()["ZELTO_LIGHTHOUSE"] = "off";
-    engine.env()["ZELTO_FETCH_TIMEOUT"] = FETCH_TIMEOUT;
-    engine.env()["ZELTO_BACKOFF_PERCENT"] = "1";
   }
 
   void hub_late(bool late) {
@@ -109,32 +88,6 @@ class FindingsByPages : public ::testing::Test {
     site.answer(path, a);
   }
 
-  // A crawl of the site and of the pages its sitemap lists, as the window
-  // crawls by default: the products are fetched whether or not the hub
-  // that links them answers.
-  std::string crawl() {
-    Answer a = engine.run({"crawl", site.url("/"), "--rps", "50", "--from-sitemaps"});
-    EXPECT_EQ(a.status, 0) << a.out << a.err;
-    return run_of(a.out);
-  }
-
-  sql::Db db_of(const std::string& run) {
-    return sql::Db(engine.runs() / run / "crawl.sqlite", {.read_only = true, .create = false});
-  }
-
-  std::string state_of(const std::string& run, const std::string& path) {
-    auto row = db_of(run).query_one("SELECT state FROM urls WHERE url = ?", {site.url(path)});
-    return row ? (*row)[0].as_text() : "";
-  }
-
-  std::set<std::string> flagged_by(const std::string& run, const std::string& check) {
-    std::set<std::string> out;
-    for (const sql::Row& r :
-         db_of(run).query("SELECT DISTINCT url FROM findings WHERE check_id = ?", {check}))
-      out.insert(r[0].as_text());
-    return out;
-  }
-
   std::string flags_on(const std::string& run, const std::string& path) {
     std::string out;
     for (const sql::Row& r : db_of(run).query(
@@ -142,33 +95,6 @@ class FindingsByPages : public ::testing::Test {
       out += r[0].as_text() + " " + r[1].as_text() + "\n";
     return out;
   }
-
-  std::string basis_of(const std::string& run, const std::string& check) {
-    auto row = db_of(run).query_one("SELECT needs FROM checks_run WHERE check_id = ?", {check});
-    return row ? (*row)[0].as_text() : "";
-  }
-
-  Json diff(const std::string& now, const std::string& before) {
-    Answer d = engine.run({"issuediff", "get", now + "\t" + before});
-    EXPECT_EQ(d.status, 0) << d.err;
-    return Json::parse(d.out, nullptr, false);
-  }
-
-  // The SEO gate of `now` against `before`: its status and what it printed.
-  std::pair<int, std::string> gate(const std::string& now, const std::string& before,
-                                   std::vector<std::string> more = {}) {
-    const fs::path zelto = fs::path(ZELTO_ENGINE_DIR) / ".." / "bin" / "zelto";
-    auto env = engine.env();
-    env["COLUMNS"] = "400";
-    std::vector<std::string> words = {"check", now, "--baseline", before};
-    words.insert(words.end(), more.begin(), more.end());
-    JobProcess p(words, env, "", zelto.string());
-    Answer a = p.finish(120s);
-    return {a.status, a.out + a.err};
-  }
-
-  testkit::FixtureServer site;
-  Engine engine;
 };
 
 TEST_F(FindingsByPages, AHubThatTimedOutMakesNoOrphansOfThePagesItLinkedWhenLastRead) {
@@ -440,7 +366,8 @@ class GroupedFindings : public FindingsByPages {
     return out;
   }
 
-  // The entry of `id` in one of the comparison's lists, null when none.
+  // The entry of `id` in the comparison's new or fixed checks, null when
+  // none.
   static Json entry(const Json& list, const std::string& id) {
     for (const Json& e : list)
       if (e[0] == id) return e;
@@ -472,7 +399,9 @@ TEST_F(GroupedFindings, AGroupWithAPageNotReadIsNeitherNewNorFixedAndTheOthersAr
     // New on the pages the first crawl read, the group of the page it
     // could not read set apart, and the check compared, not set apart whole.
     EXPECT_EQ(entry(grew["new"], g.id)[2], g.fresh.size()) << g.id << " " << grew.dump();
-    EXPECT_EQ(entry(grew["set_apart"], g.id)[2], g.touched.size()) << g.id << " " << grew.dump();
+    EXPECT_EQ(apart_of(grew, g.id),
+              std::pair(static_cast<long long>(g.touched.size()), std::string("unread")))
+        << g.id << " " << grew.dump();
     EXPECT_EQ(grew["counts"].value(g.id, Json::object()).value("urls", -1), g.fresh.size())
         << g.id << " " << grew.dump();
     if (g.gated) {
@@ -487,7 +416,7 @@ TEST_F(GroupedFindings, AGroupWithAPageNotReadIsNeitherNewNorFixedAndTheOthersAr
   const auto [fixed_status, fixed_said] = gate(third, second, {"--fail-on", "any"});
 
   for (const Grouped& g : GROUPED) {
-    EXPECT_EQ(entry(fixed["set_apart"], g.id)[2], g.kept ? Json() : Json(g.touched.size()))
+    EXPECT_EQ(apart_of(fixed, g.id).first, g.kept ? 0 : static_cast<long long>(g.touched.size()))
         << g.id << " " << fixed.dump();
     EXPECT_TRUE(fixed["counts"].contains(g.id)) << g.id << " " << fixed.dump();
     if (!g.resolves) continue;
