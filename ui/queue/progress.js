@@ -455,8 +455,13 @@ function stripNode(list) {
   }
   items.push(
       {v: queued, l: queued === 1 ? 'Crawl in the Queue' : 'Crawls in the Queue', info: 'hmQueue'});
+  // Until the schedules are read, the tile says so, not that none is set.
+  const known = !!schedules.answer;
   items.push({
-    v: next ? K().dt(next.next) : 'None Scheduled',
+    v: !known ? 'Reading' :
+        next  ? K().dt(next.next) :
+                'None Scheduled',
+    title: known ? null : 'Reading the schedules on this computer',
     l: 'Next Scheduled Run',
     // The kind is a text of the window of its own, beside the site's address.
     sub: next ? [address(next.host), ' · ', el('span', {}, K().scheduleKind(next.kind))] : '',

@@ -3,7 +3,8 @@
 // loopback site while the row is read, and a daily schedule stored in the
 // engine. The row's numbers are worded piece by piece (the rate with the
 // language's decimal comma, "Limit", "Elapsed"), and the Next Scheduled
-// Run tile names the schedule's kind in German.
+// Run tile names the schedule's kind in German; while the schedules are
+// read it says so (it used to say none was scheduled).
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -14,6 +15,7 @@ const {startServer} = require('./support/server');
 const {EngineShell, connect} = require('./support/engine-shell');
 const {BRIDGE, engineFolders, runEngineNow} = require('./support/engine-run');
 const {settled} = require('./support/settle');
+const {hold} = require('./support/held-answer');
 const {shootSizes, AT_960} = require('./support/shots');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
@@ -105,8 +107,20 @@ test(
           () => window.App.lives.length === 1 && window.App.lives[0].counted, null,
           {timeout: WAIT_MS});
       await page.setViewportSize({width: 960, height: 900});
+      // The schedules read anew and held: the tile says they are being
+      // read, never that none is set; let go, it names the next run.
+      await hold(page, 'store', ['schedule', 'get']);
+      await page.evaluate(() => window.ZeltoProgress.forget());
       await page.evaluate(() => window.ZeltoShell.go('progress'));
       await page.waitForSelector('#studio [data-pl="nums"]');
+      await page.waitForFunction(() => window.__held.asked > 0);
+      await settled(page);
+      const unread = await page.textContent('#studio .kstrip');
+      assert.match(unread, /Wird gelesen\s*Nächster geplanter Lauf/, unread);
+      await page.evaluate(() => window.__held.go());
+      await page.waitForFunction(
+          () => !/Wird gelesen/.test(document.querySelector('#studio .kstrip').textContent), null,
+          {timeout: WAIT_MS});
       await settled(page);
       const row = await page.textContent('#studio [data-pl="nums"]');
       assert.doesNotMatch(row, ENGLISH, row);

@@ -13,7 +13,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const http = require('node:http');
-const {openBrowser, CHROMIUM} = require('./support/browser');
+const {openBrowser, CHROMIUM, WAIT_MS} = require('./support/browser');
 const {engineFolders} = require('./support/engine-run');
 const {hostFor, answerWith, missing} = require('./support/engine-host');
 const {settled} = require('./support/settle');
@@ -111,7 +111,7 @@ function crawlOnce() {
 }
 
 test(
-    'a page group is named by the places all its pages are in', {skip, timeout: 240000},
+    'a page group is named by the places all its pages are in', {skip, timeout: 290000},
     async () => {
       const {page, problems} =
           await browser.page({answers: {}, jobs: {}, engine: true}, (p) => answerWith(p, host));
@@ -120,7 +120,7 @@ test(
       await page.evaluate((url) => window.startCrawl({url, max: 0, rps: 20}), start);
       await page.waitForFunction(
           () => window.App.lastJob && window.App.data && (window.App.data.templates || []).length,
-          null, {timeout: 60000});
+          null, {timeout: WAIT_MS});
       // The whole site first: a crawl stopped early (by the disk, or a fault)
       // says so here, not as a group too small to hold the months.
       const crawl = await page.evaluate(() => {

@@ -77,69 +77,77 @@ function liveFigures(page) {
   });
 }
 
-// The figures the engine holds of crawl `run`, and those its screens draw
-// from the open crawl.
-function shownFigures(page, run) {
-  return page.evaluate((r) => {
-    const meta = window.crawlMeta(r);
-    return {
-      engine: {urls: meta.urls, html200: meta.html200, findings: meta.findings},
-      open: window.App.run,
-      pages: window.App.data ? window.App.data.pages.length : null,
-      html200: window.App.data ?
-          window.App.data.pages.filter((p) => p.status === 200 && /html/.test(p.content_type))
-              .length :
-          null,
-    };
+// The figures the engine holds of crawl `run`, asked of it now (not the
+// property list the page last read, which is what is tested).
+function engineFigures(page, run) {
+  return page.evaluate(async (r) => {
+    const sites = await window.engine.sites();
+    for (const site of sites) {
+      const c = (site.crawls || []).find((x) => x.run === r);
+      if (c) return {urls: c.urls, html200: c.html200, findings: c.findings};
+    }
+    return null;
   }, run);
 }
 
-// Waits until the open crawl `run` holds the engine's figures again: a read
-// of it (the crawl's end, the property chosen again) empties its data until
-// it ends. A screen that never reads them again is then judged as it stands
-// once the wait ran out, and the assertions say what it shows.
-async function readAgain(page, run) {
-  // Twice: the screen a read ends on may start one more (the property
-  // chosen again reads the crawl whose entry changed meanwhile).
-  for (let i = 0; i < 2; ++i) {
-    await page
-        .waitForFunction(
-            (r) => {
-              const meta = window.crawlMeta(r);
-              return window.App.run === r && !!window.App.data && !!meta &&
-                  window.App.data.pages.length === Number(meta.urls);
-            },
-            run, {timeout: WAIT_MS})
-        .catch(() => {});
-    await settled(page);
-  }
+// What the screens draw from the open crawl.
+function shownFigures(page) {
+  return page.evaluate(
+      () => ({
+        open: window.App.run,
+        pages: window.App.data ? window.App.data.pages.length : null,
+        html200: window.App.data ?
+            window.App.data.pages.filter((p) => p.status === 200 && /html/.test(p.content_type))
+                .length :
+            null,
+      }));
+}
+
+// Waits until the open crawl `run` holds the engine's figures `engine`
+// again, in its data and its entry of the property list: a read of it (the
+// crawl's end, the property chosen again) empties its data until it ends.
+// A screen that never reads them again is then judged as it stands once
+// the wait ran out, and the assertions say what it shows.
+async function readAgain(page, run, engine) {
+  await page
+      .waitForFunction(
+          ([r, urls]) => {
+            const meta = window.crawlMeta(r);
+            return window.App.run === r && !!window.App.data && !!meta &&
+                Number(meta.urls) === urls && window.App.data.pages.length === urls;
+          },
+          [run, Number(engine.urls)], {timeout: WAIT_MS})
+      .catch(() => {});
+  await settled(page);
 }
 
 // The screens of crawl `run` once it ended behind Home: Home's row of the
 // property, then the property chosen again, its Overview and All URLs.
 async function assertShown(page, run, name) {
-  await readAgain(page, run);
-  const seen = await shownFigures(page, run);
+  const engine = await engineFigures(page, run);
+  assert.ok(engine, `${name}: the engine lists the crawl`);
+  await readAgain(page, run, engine);
+  const seen = await shownFigures(page);
   assert.equal(seen.open, run, name);
-  assert.equal(seen.pages, seen.engine.urls, `${name}: the open crawl's URLs`);
-  assert.equal(seen.html200, seen.engine.html200, `${name}: its HTML pages`);
+  assert.equal(seen.pages, engine.urls, `${name}: the open crawl's URLs`);
+  assert.equal(seen.html200, engine.html200, `${name}: its HTML pages`);
   const home = plain(await page.innerText('#studio'));
-  assert.match(home, new RegExp(`\\b${seen.engine.urls} URLs\\b`), `${name}: Home ${home}`);
+  assert.match(home, new RegExp(`\\b${engine.urls} URLs\\b`), `${name}: Home ${home}`);
 
   await page.evaluate(() => window.ZeltoSites.openProperty(window.App.sites[0].host));
-  await readAgain(page, run);
+  await readAgain(page, run, engine);
   assert.equal(await page.evaluate(() => window.App.section), 'property', name);
-  const again = await shownFigures(page, run);
-  assert.equal(again.pages, seen.engine.urls, `${name}: the property chosen again`);
+  const again = await shownFigures(page);
+  assert.equal(again.pages, engine.urls, `${name}: the property chosen again`);
 
   await page.evaluate(() => window.ZeltoShell.go('overview'));
   await settled(page);
   const tile = await page.textContent('#studio [data-figure="html200"] b');
-  assert.equal(num(tile), seen.engine.html200, `${name}: the Overview's HTML pages`);
+  assert.equal(num(tile), engine.html200, `${name}: the Overview's HTML pages`);
   await page.evaluate(() => window.ZeltoShell.go('urls'));
   await settled(page);
   const count = plain(await page.evaluate(() => document.body.innerText));
-  assert.match(count, new RegExp(`\\b${seen.engine.urls} URLs\\b`), `${name}: All URLs`);
+  assert.match(count, new RegExp(`\\b${engine.urls} URLs\\b`), `${name}: All URLs`);
 }
 
 // A crawl of the site from the window to its end on its Overview.
