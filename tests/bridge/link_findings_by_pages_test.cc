@@ -268,6 +268,19 @@ TEST_P(TargetNotRead, ANewFindingOnPagesBothReadIsNewAndOneOnThePageNotReadIsNei
   }
 }
 
+// A flag that judges the answer of a page not read in both crawls (a
+// hreflang target that gave no response, or answered 500) is counted in
+// both: it stands on its own page.
+TEST_P(TargetNotRead, AFlagOnTheAnswerOfAPageNotReadInBothCrawlsIsCountedInBoth) {
+  not_read();
+  const std::string first = crawl();
+  const std::string second = crawl();
+  ASSERT_EQ(flagged_by(second, "HR-037"), std::set<std::string>{site.url("/en/b")});
+  const Json d = diff(second, first);
+  ASSERT_EQ(d["known"], true) << d.dump();
+  EXPECT_EQ(d["counts"].value("HR-037", Json()), (Json{{"urls", 1}, {"was", 1}})) << d.dump();
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, TargetNotRead, ::testing::ValuesIn(NOT_READ),
                          [](const auto& info) { return std::string(info.param.name); });
 

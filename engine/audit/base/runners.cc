@@ -251,6 +251,11 @@ std::optional<std::string> partial_graph(Crawl& c) {
   return unread_links(c);
 }
 
+bool read_as_page(Crawl& c, std::string_view url) {
+  const Response* r = c.resp().get(url);
+  return r && r->status && *r->status < 400;
+}
+
 std::optional<std::string> unread_links(Crawl& c) {
   const std::vector<std::string>& pages = c.last_links().unjudged;
   if (pages.empty()) return std::nullopt;

@@ -102,15 +102,21 @@ Final check_items(const std::vector<Item>& items, Fn&& fn, std::string basis) {
   return f;
 }
 
+// Whether the crawl read url as a page: it answered, below 400. A page
+// whose fetch failed, that answered an error or that was never fetched
+// gives a verdict nothing of its own (the checks skip it, read the links
+// a crawl last read on it, or judge its answer alone).
+bool read_as_page(Crawl& c, std::string_view url);
+
 // Names what each finding of f stands on (Final::named): its own page and
-// the pages basis(url) gives for it.
+// those of the pages basis(url) gives for it that the crawl read.
 template <typename Basis>
-void name_basis(Final& f, Basis&& basis) {
+void name_basis(Crawl& c, Final& f, Basis&& basis) {
   f.named = true;
   for (const Finding& found : f.findings) {
     std::vector<std::string>& group = f.groups.emplace_back(1, found.url);
     for (const std::string& page : basis(found.url))
-      if (page != found.url) group.push_back(page);
+      if (page != found.url && read_as_page(c, page)) group.push_back(page);
   }
 }
 

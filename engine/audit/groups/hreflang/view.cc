@@ -279,13 +279,18 @@ Final View::per_page(const std::string& id, const Test& fn, const PageList* page
 }
 
 std::vector<std::string> View::with_targets(const std::string& u) {
+  // A target the crawl did not read (its fetch failed, it answered an
+  // error) is skipped or judged by its answer alone: the finding does not
+  // stand on what the page would say.
   std::set<std::string> pages{u};
   for (const Entry& e : entries(u)) {
     const std::string t(e.target());
-    if (t.empty() || !pages.insert(t).second) continue;
+    if (t.empty() || pages.count(t) || !read_as_page(c, t)) continue;
+    pages.insert(t);
     const std::optional<std::int64_t> s = status(t);
     if (s && *s >= 300 && *s < 400) {
-      for (std::string& hop : c.chain(t)) pages.insert(std::move(hop));
+      for (std::string& hop : c.chain(t))
+        if (read_as_page(c, hop)) pages.insert(std::move(hop));
     }
   }
   pages.erase(u);
@@ -336,7 +341,8 @@ Final View::per_target(const std::string& id, const Test& fn, bool any, std::str
     if (n <= FLAGS_PER_PAGE) continue;
     const std::size_t more = n - FLAGS_PER_PAGE;
     std::vector<std::string>& group = f.groups.emplace_back(1, std::string(page));
-    group.insert(group.end(), counted[page].begin(), counted[page].end());
+    for (const std::string& t : counted[page])
+      if (read_as_page(c, t)) group.push_back(t);
     f.findings.push_back(
         {std::string(page),
          std::to_string(more) + " more hreflang target" +

@@ -148,7 +148,8 @@ struct View {
   Final per_target(const std::string& id, const Test& fn, bool any,
                    std::string needs = "raw HTML + responses");
   // One finding per flagged annotating page, standing on the page and on
-  // its targets (with the pages a redirecting target leads through).
+  // its targets the crawl read (with the pages a redirecting target leads
+  // through).
   Final per_page_t(const std::string& id, const Test& fn,
                    std::string needs = "raw HTML + responses",
                    const std::function<bool(const std::string&)>& skip = {});
@@ -160,7 +161,8 @@ struct View {
 
  private:
   // The pages a finding on the annotating page u stands on: u, its
-  // targets, and the pages a redirecting target leads through.
+  // targets, and the pages a redirecting target leads through, those the
+  // crawl read.
   std::vector<std::string> with_targets(const std::string& u);
   // The same of a finding on the target of text number k: the target and
   // the pages annotating it.

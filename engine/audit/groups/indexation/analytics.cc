@@ -182,7 +182,7 @@ void analytics_checks(const Run& r, Results& R) {
     }
     // A page not read can only add a tagged page, so a finding stands on
     // its own page and on one page that carries a tag: the first.
-    name_basis(f, [&](const std::string&) { return std::vector<std::string>{first_tagged}; });
+    name_basis(r->c, f, [&](const std::string&) { return std::vector<std::string>{first_tagged}; });
     return f;
   }));
 }

@@ -123,7 +123,7 @@ void language_checks(const Run& r, Results& R) {
       if (a.empty() || b.empty() || a == b) continue;
       f.findings.push_back({u, "lang " + a + ", canonical " + t + " is lang " + b, {}});
     }
-    name_basis(f, r->canonical_target());
+    name_basis(r->c, f, r->canonical_target());
     return f;
   }));
 }

@@ -299,7 +299,7 @@ void pagination_checks(const Run& r, Results& R) {
     const HeaderSeries headers = header_series(r->c);
     Final f = r->with_tree([&](const std::string& u) { return recip(*r, u, headers); });
     // A finding stands on its page and the pages of the series it names.
-    name_basis(f, [&](const std::string& u) {
+    name_basis(r->c, f, [&](const std::string& u) {
       std::vector<std::string> out;
       for (const auto& [list, header] :
            {std::pair{&Facts::next, &headers.next}, std::pair{&Facts::prev, &headers.prev}}) {

@@ -136,7 +136,7 @@ void reach_checks(const Run& r, Results& R) {
     in043.findings.push_back(
         {t, "reached only through a canonical: no internal <a href> links to it", {}});
   }
-  name_basis(in043, [&](const std::string& t) { return canon_targets.at(t); });
+  name_basis(c, in043, [&](const std::string& t) { return canon_targets.at(t); });
   store(R, "IN-043", needs_links(c, in043));
 
   // First pass: how the indexable pages, and the linked URLs the crawl did
@@ -202,7 +202,7 @@ void reach_checks(const Run& r, Results& R) {
                                 std::to_string(count_of(u)->pairs()) + " links)",
                             {}});
     }
-    name_basis(f, sources_to);
+    name_basis(c, f, sources_to);
     store(R, "IN-044B", needs_links(c, f));
   }
 
@@ -226,7 +226,7 @@ void reach_checks(const Run& r, Results& R) {
          "no internal link, reached through the redirect from " + *redirected_from[u].begin(),
          {}});
   }
-  name_basis(in045, [&](const std::string& u) {
+  name_basis(c, in045, [&](const std::string& u) {
     const std::set<std::string>& from = redirected_from.at(u);
     return std::vector<std::string>(from.begin(), from.end());
   });
@@ -251,7 +251,7 @@ void reach_checks(const Run& r, Results& R) {
                                   "indexable is unknown",
                               {}});
   }
-  name_basis(in073, sources_to);
+  name_basis(c, in073, sources_to);
   store(R, "IN-073B", needs_links(c, in073));
 
   // Second pass, only when some URL is isolated: the indexable pages every

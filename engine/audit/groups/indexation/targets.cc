@@ -162,7 +162,7 @@ void target_checks(const Run& r, Results& R) {
         f.findings.push_back({u, "canonical target " + t + " is noindex", {}});
       }
     }
-    name_basis(f, r->canonical_target());
+    name_basis(c, f, r->canonical_target());
     store(R, "IN-018", f);
   }
 
@@ -201,7 +201,7 @@ void target_checks(const Run& r, Results& R) {
     }
     if (!c.internal(t)) elsewhere.findings.push_back({u, "canonical to another site: " + t, {}});
   }
-  name_basis(again, r->canonical_target());
+  name_basis(c, again, r->canonical_target());
   store(R, "IN-022", again);
   store(R, "IN-023", elsewhere);
 

@@ -210,7 +210,7 @@ void url_checks(const Run& r, Results& R) {
     return "also answers in another case: " + cut(joined(others), 120);
   });
   // A finding stands on the page and its twins in another case.
-  name_basis(in024, [&lowered](const std::string& u) { return lowered.find(lower(u)); });
+  name_basis(c, in024, [&lowered](const std::string& u) { return lowered.find(lower(u)); });
   store(R, "IN-024B", std::move(in024));
   url("IN-028B", [](const std::string& u) -> std::string {
     auto n = code_points(u);
