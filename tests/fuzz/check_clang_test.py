@@ -2,7 +2,8 @@
 """scripts/check-clang on sources of its own: a lambda capturing a
 structured binding, which GCC builds and clang 14 does not, fails the check
 and is named; the sound form passes, and a second run over it, with nothing
-changed, takes its stamp and runs no compiler.
+changed, takes its stamp and runs no compiler; a compiler that never ends
+is stopped at the file's limit and the file named as stuck.
 
     check_clang_test.py --script scripts/check-clang
 """
@@ -54,9 +55,9 @@ def main():
                        for name in sources], f)
         stamps = os.path.join(folder, "stamps")
 
-        def check(*files):
+        def check(*files, more=()):
             return subprocess.run([sys.executable, args.script, "--commands", commands, "--stamps",
-                                   stamps, *[os.path.join(folder, n) for n in files]],
+                                   stamps, *more, *[os.path.join(folder, n) for n in files]],
                                   capture_output=True, text=True)
 
         both = check("captured.cc", "apart.cc")
@@ -71,6 +72,15 @@ def main():
         stamp_files = os.listdir(stamps)
         if not any(n.endswith(".words") for n in stamp_files):
             fail("the check left no stamp of the file that passed: %s" % stamp_files)
+        # A compiler that never ends: the file is stopped at its limit and named.
+        stuck = os.path.join(folder, "stuck-clang")
+        with open(stuck, "w") as f:
+            f.write("#!/bin/sh\nexec sleep 120\n")
+        os.chmod(stuck, 0o755)
+        hung = check("captured.cc", more=("--compiler", stuck, "--file-limit", "1"))
+        if hung.returncode != 1 or "still checking it after 1 s" not in hung.stderr:
+            fail("a compiler that never ended was not named as stuck (%d):\n%s%s"
+                 % (hung.returncode, hung.stdout, hung.stderr))
 
 
 if __name__ == "__main__":
