@@ -171,7 +171,8 @@ const Pair PAIRS[] = {
 };
 constexpr const char* UNREAD = "/de/b";
 
-class TargetNotRead : public ComparedCrawls, public ::testing::WithParamInterface<NotRead> {
+// The site of pages in three languages, /de/b among them.
+class Europe : public ComparedCrawls {
  protected:
   void SetUp() override {
     ComparedCrawls::SetUp();
@@ -220,9 +221,31 @@ class TargetNotRead : public ComparedCrawls, public ::testing::WithParamInterfac
     const std::string body = fault ? "" : "<p id='colours'>Every colour we glaze.</p>";
     site.answer(path, testkit::Answer::html(page("Bols " + path, head, body, fault ? lang : "en")));
   }
+};
 
+class TargetNotRead : public Europe, public ::testing::WithParamInterface<NotRead> {
+ protected:
   void not_read() { site.answer(UNREAD, GetParam().answer()); }
 };
+
+// A canonical target that answered 500 and then timed out: the flag on
+// the page naming it is not fixed, as the newer crawl could not read the
+// target's answer.
+TEST_F(Europe, ACanonicalTargetThatTimedOutFixesNoFlagOfItsAnswer) {
+  site.answer(UNREAD, error_answer());
+  const std::string broken = crawl();
+  ASSERT_EQ(flagged_by(broken, "IN-020"), std::set<std::string>{site.url("/gift-b")});
+  site.answer(UNREAD, late_answer());
+  const std::string late = crawl();
+  ASSERT_EQ(state_of(late, UNREAD), "failed");
+  const Json d = diff(late, broken);
+  ASSERT_EQ(d["known"], true) << d.dump();
+  EXPECT_FALSE(check_ids(d["fixed"]).count("IN-020")) << d.dump();
+  EXPECT_EQ(d["counts"].value("IN-020", Json()), (Json{{"urls", 0}, {"was", 0}})) << d.dump();
+  EXPECT_EQ(apart_of(d, "IN-020"), (std::pair<long long, std::string>{1, "unread"})) << d.dump();
+  const auto [status, said] = gate(late, broken);
+  EXPECT_FALSE(has(said, "fixed  IN-020")) << said;
+}
 
 TEST_P(TargetNotRead, ANewFindingOnPagesBothReadIsNewAndOneOnThePageNotReadIsNeither) {
   // A crawl read every page once: the links of the page not read are known.
