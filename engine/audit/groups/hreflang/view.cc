@@ -17,6 +17,15 @@ std::vector<std::string> sorted(const Set& s) {
   return {s.begin(), s.end()};
 }
 
+// Keeps the pages a finding stands on as a group of f, once: the pages of
+// one hreflang set, each naming the others, share one group, so a set of n
+// pages keeps n rows rather than n for each of its findings.
+void keep_group(Final& f, std::vector<std::string> pages,
+                std::set<std::vector<std::string>>& kept) {
+  std::sort(pages.begin(), pages.end());
+  if (kept.insert(pages).second) f.groups.push_back(std::move(pages));
+}
+
 }  // namespace
 
 View::View(Crawl& crawl, const FactsMap& facts, EntryTexts& pool)
@@ -316,6 +325,7 @@ Final View::per_target(const std::string& id, const Test& fn, bool any, std::str
   // targets past FLAGS_PER_PAGE, which its count stands on.
   std::map<std::string_view, std::size_t> flagged;
   std::map<std::string_view, std::vector<std::string>> counted;
+  std::set<std::vector<std::string>> kept;
   for (const std::uint32_t k : targets) {
     const std::string t(texts.at(k));
     if (!any && !fetched(t)) {
@@ -335,7 +345,7 @@ Final View::per_target(const std::string& id, const Test& fn, bool any, std::str
       continue;
     }
     f.findings.push_back({t, ev.text, std::nullopt});
-    f.groups.push_back(with_annotating(k));
+    keep_group(f, with_annotating(k), kept);
   }
   for (const auto& [page, n] : flagged) {
     if (n <= FLAGS_PER_PAGE) continue;
@@ -357,6 +367,7 @@ Final View::per_page_t(const std::string& id, const Test& fn, std::string needs,
                        const std::function<bool(const std::string&)>& skip) {
   Final f{{}, 0, missing(), needs + std::string(UNFETCHED)};
   f.named = true;
+  std::set<std::vector<std::string>> kept;
   for (std::size_t k = 0; k < have.size(); ++k) {
     const std::string& u = have[k];
     look_at(k);
@@ -371,7 +382,7 @@ Final View::per_page_t(const std::string& id, const Test& fn, std::string needs,
     }
     if (ev) {
       f.findings.push_back({u, ev.text, ev.level.empty() ? std::nullopt : std::optional(ev.level)});
-      f.groups.push_back(with_targets(u));
+      keep_group(f, with_targets(u), kept);
       ++f.judged;
     } else if (unknown(u)) {
       ++f.not_checkable;

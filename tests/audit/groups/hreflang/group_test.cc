@@ -149,6 +149,26 @@ TEST(Group, ALargeSetFindsEachReturnLink) {
   EXPECT_EQ(R.at("HR-032").judged, kSet);
 }
 
+// A set whose every page names the others and one noindex page: each
+// page's finding stands on the whole set, kept once for all of them.
+TEST(Group, TheFindingsOfOneSetShareTheGroupOfPagesTheyStandOn) {
+  constexpr int kSet = 12;
+  auto path = [](int i) { return "/l" + std::to_string(i) + "/"; };
+  std::vector<std::pair<std::string, std::string>> links = {{"x-q", S + "/quiet/"}};
+  for (int i = 0; i < kSet; ++i) links.emplace_back("x-c" + std::to_string(i), S + path(i));
+  Site site;
+  for (int p = 0; p < kSet; ++p) site.pages.push_back(page(path(p), html("en", links)));
+  site.pages.push_back(page("/quiet/", html("en", links, "<meta name=robots content=noindex>")));
+  auto R = audit(indexation::testing::write_site("one-set", site));
+  const Final& hr015 = R.at("HR-015");
+  EXPECT_EQ(hr015.findings.size(), static_cast<std::size_t>(kSet));
+  EXPECT_TRUE(hr015.named);
+  std::vector<std::string> all = {S + "/quiet/"};
+  for (int i = 0; i < kSet; ++i) all.push_back(S + path(i));
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(hr015.groups, (std::vector<std::vector<std::string>>{all}));
+}
+
 TEST(Group, ACrawlWithoutHtmlStillAnswersEveryId) {
   Site site;
   site.pages = {Page{S + "/feed.xml", "<rss/>", 200, {}, "", "application/rss+xml"}};
