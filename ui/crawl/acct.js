@@ -627,9 +627,33 @@ function rowLine(bucket) {
   return line && line.getClientRects().length ? line : null;
 }
 
+// Whether a scroller moved since the menu last followed its row: the
+// person scrolled (not the live screen drawn anew, which moves the row
+// with no scroll).
+let scrolled = false;
+
+// Closes the menu its row took away; the keyboard it held goes back to the
+// row's "⋯", else to the screen, never to the page's body.
+function closeWithRow() {
+  const doc = window.document;
+  const held = !!menu && menu.contains(doc.activeElement);
+  const anchor = opened && opened.anchor;
+  closeMenu();
+  if (!held) return;
+  if (anchor && anchor.isConnected)
+    anchor.focus({preventScroll: true});
+  else if (K.focusPage)
+    K.focusPage();
+}
+
 // Moves the menu with its row: scrolled out of the window, or gone from
-// the box, the row takes the menu with it.
+// the box, the row takes the menu with it. A row the live screen's drawing
+// pushed out of the window (its figures grown above it) keeps the menu,
+// held at the window's edge, so that a person at its keys keeps their
+// place.
 function follow() {
+  const moved = scrolled;
+  scrolled = false;
   if (!opened || !menu || menu.hidden) return;
   // The row of the "⋯" that opened the menu while it is shown, else the
   // bucket's row as drawn now.
@@ -637,11 +661,15 @@ function follow() {
   const line = from && from.getClientRects().length ? from : rowLine(opened.bucket);
   const r = line ? line.getBoundingClientRect() : null;
   const zoom = Number(window.document.body.style.zoom) || 1;
-  if (!r || r.bottom < 0 || r.top > window.innerHeight) {
-    closeMenu();
+  const out = !!r && (r.bottom < 0 || r.top > window.innerHeight);
+  if (!r || (out && moved)) {
+    closeWithRow();
     return;
   }
-  const left = `${r.left / zoom + opened.dx}px`, top = `${r.top / zoom + opened.dy}px`;
+  const below = window.innerHeight / zoom - menu.offsetHeight - 8;
+  const y = r.top / zoom + opened.dy;
+  const left = `${r.left / zoom + opened.dx}px`;
+  const top = `${out ? Math.max(8, Math.min(y, below)) : y}px`;
   if (menu.style.left !== left) menu.style.left = left;
   if (menu.style.top !== top) menu.style.top = top;
   // The box drawn anew gave the row a new "⋯": the keyboard goes back there.
@@ -727,6 +755,7 @@ function openMenu(at, x, y, rightEdge, anchor) {
     dx: left - r.left / zoom,
     dy: top - r.top / zoom
   };
+  scrolled = false;
   const first = menu.querySelector('[role="menuitem"]');
   if (first) first.focus({preventScroll: true});
   track(opened);
@@ -801,6 +830,9 @@ function listen() {
     if (menu && !menu.hidden && !menu.contains(e.target)) closeMenu();
   }, true);
   doc.addEventListener('keydown', onMenuKey, true);
+  doc.addEventListener('scroll', () => {
+    scrolled = true;
+  }, true);
 }
 
 listen();

@@ -8,7 +8,9 @@
 //     keyboard, Down reaches "Open an Example" and "Copy Examples" without
 //     scrolling the page (before, Down scrolled it and the fixed menu stood
 //     over another row), the menu stays by its row as the page scrolls
-//     and as the screen above it grows (before, only as it scrolled), and
+//     and as the screen above it grows (before, only as it scrolled), stays
+//     open with the keyboard when that growth pushes the row out of the
+//     window (before, it closed and the keyboard fell to the page), and
 //     Escape gives the keyboard back to "⋯";
 //   - English chosen again while the crawl runs and the other crawl is
 //     open brings that crawl back, on its screen with its search (before,
@@ -160,10 +162,42 @@ test(
       await page.evaluate(
           () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
       assert.equal(await gap(), before, 'the menu moved with its row');
+      // The screen above grows past the window's foot with no scroll: the
+      // menu stays open inside the window, and its keys go on, where the
+      // row took the menu and the keyboard fell to the page's body.
+      await page.evaluate(() => {
+        const grown = document.getElementById('grown-above') || document.createElement('div');
+        grown.id = 'grown-above';
+        grown.style.height = `${window.innerHeight}px`;
+        document.getElementById('vl-acct').before(grown);
+      });
+      await page.evaluate(
+          () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      // Inside the window, or by its row where the page kept the row in
+      // view (the browser's scroll anchoring).
+      const pinned = await page.evaluate((sel) => {
+        const menu = document.getElementById('amenu');
+        const m = menu.getBoundingClientRect();
+        const row = document.querySelector(sel).closest('.var').getBoundingClientRect();
+        return {
+          open: !menu.hidden,
+          inside: m.top >= 0 && m.bottom <= window.innerHeight,
+          rowShown: row.bottom > 0 && row.top < window.innerHeight,
+          top: m.top,
+          row: row.top,
+          height: window.innerHeight,
+        };
+      }, more);
+      assert.ok(
+          pinned.open && (pinned.inside || pinned.rowShown),
+          `the menu stays open inside the window: ${JSON.stringify(pinned)}`);
+      await page.keyboard.press('Home');
+      assert.equal(await focused(page), 'Open an Example');
       await page.evaluate(() => {
         const grown = document.getElementById('grown-above');
         if (grown) grown.remove();
       });
+      assert.equal(await gap(), before, 'the menu is back by its row');
       await page.keyboard.press('Escape');
       assert.ok(await page.evaluate(() => document.getElementById('amenu').hidden));
       assert.equal(await focused(page), 'More');
