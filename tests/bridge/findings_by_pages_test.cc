@@ -207,7 +207,7 @@ struct Grouped {
   bool resolves;  // the last crawl no longer flags the fresh group
   // The gate names it new: it takes a check's flags as new only beyond
   // the pages its baseline could not judge, and DU-009 cannot judge the
-  // site's many short pages.
+  // site's many short pages, nor TE-012B in the first crawl /story.
   bool gated = true;
   // The touched page stays flagged when the last crawl cannot read it
   // (LI-018 ranks a page by the links into it, a page not read walked with
@@ -229,7 +229,14 @@ const Grouped GROUPED[] = {
     // AMP pages whose canonical page names no AMP version: /trays never
     // does, /cups only in the second crawl.
     {"AM-010", {"/trays/amp"}, {"/cups/amp"}, true},
+    // Articles no main text links to: /essay in the second crawl. The one
+    // page linking /story from its main text times out in the first and
+    // last crawls, which judge /story by the links it had when last read.
+    {"TE-012B", {}, {"/essay"}, true, false},
 };
+// The articles the home page links from its main text (/essay but in the
+// second crawl), and /story, which it links from its navigation alone.
+const char* const ARTICLES[] = {"/essay", "/guides", "/letters", "/recipes"};
 // The pages with an AMP version (/X/amp), which the home page names too;
 // each names its own but /trays, and /cups in the second crawl.
 const char* const AMP_PAGES[] = {"/trays", "/cups", "/mugs", "/plates", "/jugs"};
@@ -250,10 +257,19 @@ const std::pair<const char*, const char*> OWN_BODIES[] = {
 
 // A page of one body wherever it is served: its H2 and title shared by
 // each page that serves it.
-std::string twin(const std::string& what) {
+std::string twin(const std::string& what, const std::string& more = "") {
   return "<html><head><title>" + what + " for every table</title></head><body><h1>" + what +
          "</h1><h2>How to care for " + what + "</h2><p>" + what +
-         " made by hand and shipped the next day.</p><a href='/'>home</a></body></html>";
+         " made by hand and shipped the next day.</p>" + more +
+         "<a href='/'>home</a></body></html>";
+}
+
+// An article of its own text.
+std::string article(const std::string& what) {
+  return "<html><head><title>A story of " + what +
+         "</title></head><body><article><h1>A story "
+         "of " +
+         what + "</h1><p>How we came to make " + what + " by hand.</p></article></body></html>";
 }
 
 // A text of sixty words about `what`, its last word `last`: two of them
@@ -291,6 +307,8 @@ class GroupedFindings : public FindingsByPages {
     for (const auto& [p, what] : OWN_BODIES) site.answer(p, testkit::Answer::html(twin(what)));
     site.answer("/urns", testkit::Answer::html(long_text("vase", "urn")));
     site.answer("/rugs", testkit::Answer::html(long_text("rug", "rug")));
+    site.answer("/story", testkit::Answer::html(article("story")));
+    for (const char* p : ARTICLES) site.answer(p, testkit::Answer::html(article(p + 1)));
     for (const char* p : AMP_PAGES) {
       site.answer(std::string(p) + "/amp", testkit::Answer::html(amp_page(site.url(p))));
       if (p != std::string("/trays") && p != std::string("/cups"))
@@ -311,6 +329,11 @@ class GroupedFindings : public FindingsByPages {
       if (crawl < 2 && std::string(p).starts_with("/shop")) continue;
       links += std::string("<a href='") + p + "'>" + p + "</a> ";
     }
+    std::string nav = "<nav><a href='/story'>our story</a> <a href='/essay'>essay</a></nav>";
+    for (const char* p : ARTICLES) {
+      if (!fresh || p != std::string("/essay"))
+        links += std::string("<a href='") + p + "'>" + p + "</a> ";
+    }
     std::string amps;
     for (const char* p : AMP_PAGES) {
       const std::string amp = site.url(std::string(p) + "/amp");
@@ -318,8 +341,8 @@ class GroupedFindings : public FindingsByPages {
       links += "<a href='" + amp + "'>" + amp + "</a> ";
     }
     site.answer("/", testkit::Answer::html("<html><head><title>The bowl shop</title>" + amps +
-                                           "</head><body><h1>The bowl shop</h1><a "
-                                           "href='/bowls/'>bowls</a> " +
+                                           "</head><body>" + nav +
+                                           "<h1>The bowl shop</h1><a href='/bowls/'>bowls</a> " +
                                            links + "</body></html>"));
     for (const char* p : {"/trays", "/trays/"}) {
       testkit::Answer a = testkit::Answer::html(twin("Trays"));
@@ -329,7 +352,7 @@ class GroupedFindings : public FindingsByPages {
     testkit::Answer vases = testkit::Answer::html(long_text("vase", "vase"));
     if (late) vases.delay = LATE;
     site.answer("/vases", vases);
-    testkit::Answer list = testkit::Answer::html(twin("Bins"));
+    testkit::Answer list = testkit::Answer::html(twin("Bins", "<a href='/story'>our story</a>"));
     if (late) list.delay = LATE;
     site.answer("/list?a=1&b=2", list);
     if (fresh) {
@@ -400,7 +423,9 @@ TEST_F(GroupedFindings, AGroupWithAPageNotReadIsNeitherNewNorFixedAndTheOthersAr
     // could not read set apart, and the check compared, not set apart whole.
     EXPECT_EQ(entry(grew["new"], g.id)[2], g.fresh.size()) << g.id << " " << grew.dump();
     EXPECT_EQ(apart_of(grew, g.id),
-              std::pair(static_cast<long long>(g.touched.size()), std::string("unread")))
+              g.touched.empty()
+                  ? std::pair(0LL, std::string())
+                  : std::pair(static_cast<long long>(g.touched.size()), std::string("unread")))
         << g.id << " " << grew.dump();
     EXPECT_EQ(grew["counts"].value(g.id, Json::object()).value("urls", -1), g.fresh.size())
         << g.id << " " << grew.dump();

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <set>
+#include <string_view>
 
 #include "audit/groups/hreflang/hreflang.h"
 #include "core/numbers.h"
@@ -159,19 +161,32 @@ Final main_text_links(State& s) {
   if (!c.has_links() || c.sample()) {
     return Final{{}, 0, static_cast<std::int64_t>(c.indexable().size()), "a full crawl"};
   }
+  if (auto why = unread_links(c))
+    return Final{{}, 0, static_cast<std::int64_t>(c.indexable().size()), *why};
+  // A page not read may link from its main text to any page it linked to
+  // when a crawl last read it: those get no verdict. Every other finding
+  // stands on its own page.
+  std::set<std::string_view> late;
+  for (const history::Link& l : c.last_links().links) late.insert(l.dst);
   const std::string start = normalize(c.start());
   Final f;
+  f.named = true;
   for (std::size_t k : articles) {
     const std::string& u = *s.order[k];
     if (u == start) continue;
     if (s.body_in[k] > 0) continue;
+    if (late.count(u)) {
+      f.unread.push_back({u, Unread::EVIDENCE});
+      continue;
+    }
     f.findings.push_back({u,
                           std::string("no other page links to it from its main text") +
                               (c.inlinks_of(u) != 0 ? " (only from navigation, header or footer)"
                                                     : " (no page links to it at all)"),
                           std::nullopt});
   }
-  f.judged = static_cast<std::int64_t>(articles.size());
+  f.not_checkable = static_cast<std::int64_t>(f.unread.size());
+  f.judged = static_cast<std::int64_t>(articles.size()) - f.not_checkable;
   f.needs =
       "links in the main content of every page, for the indexable articles ('click here' "
       "anchors: LI checks)";
