@@ -181,6 +181,26 @@ TEST_F(BingChecks, GroundingQueriesCitedOnAnotherPageThanTheirTitle) {
       << "the later 'oolong tea' row has no share";
 }
 
+// A finding stands on the cited page and the page whose title matches
+// best; a cited page that answered an error has no title to weigh.
+TEST_F(BingChecks, GroundingQueriesNameThePageTheirTitleMatchesAndSkipAnErrorPage) {
+  stored_.page({.url = SITE + "/a/", .html = "<title>t</title>", .title = "Shop"});
+  stored_.page({.url = SITE + "/b/", .html = "<title>t</title>", .title = "Oolong tea roasting"});
+  stored_.page({.url = SITE + "/gone/", .status = 500});
+  for (const auto& [query, cited] :
+       {std::pair{"oolong tea roasting", "/a/"}, std::pair{"roasting oolong tea", "/gone/"}})
+    row("ai_query", query, Json{{"grounding query", query}, {"page", SITE + cited}}, "bing");
+  auto out = audit();
+  EXPECT_EQ(found(out["TE-006"]),
+            (Found{{"/a/", "Bing cites this page for \"oolong tea roasting\", which " + SITE +
+                               "/b/ targets by its title"}}));
+  EXPECT_TRUE(out["TE-006"].named);
+  EXPECT_EQ(out["TE-006"].groups,
+            (std::vector<std::vector<std::string>>{{SITE + "/a/", SITE + "/b/"}}));
+  EXPECT_EQ(out["TE-006"].judged, 1);
+  EXPECT_EQ(out["TE-006"].not_checkable, 1);
+}
+
 TEST_F(BingChecks, BingsTotalJoinsTheSearchAppearances) {
   setting("source_gsc", "Search Console");
   page("/");
