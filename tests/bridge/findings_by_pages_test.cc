@@ -5,7 +5,9 @@
 // terminal command. A hub that timed out makes no orphans of the pages it
 // linked when a crawl last read it; a baseline with a leaf timed out still
 // shows a new duplicate pair on pages both crawls read; a page answering
-// 500 resolves nothing; an unchanged site grows nothing. The checks whose
+// 500 resolves nothing; an unchanged site grows nothing; a crawl an older
+// version stored, without the record of what its checks read, has its
+// failed fetch read as a page no check read. The checks whose
 // findings stand on a group of pages (duplicates, shared titles and H1s)
 // compare each group by its pages: one a page not read touches is neither
 // new nor fixed, the others are.
@@ -195,6 +197,48 @@ TEST_F(FindingsByPages, AnUnchangedSiteGrowsNothingAgainstABaselineWithATimeOut)
   EXPECT_EQ(status, 0) << said;
   EXPECT_FALSE(has(said, "grew ")) << said;
   EXPECT_TRUE(has(said, "passed")) << said;
+}
+
+// The tables an older version's audit did not keep: a store it wrote
+// holds neither.
+const char* const KEPT_SINCE[] = {"checks_unread", "findings_basis"};
+
+TEST_F(FindingsByPages, ACrawlStoredBeforeTheUnreadRecordComparesItsFailedFetchAsNotRead) {
+  leaf_as(UNTITLED, "", own_about(UNTITLED), LATE);
+  const std::string older = crawl();
+  ASSERT_EQ(state_of(older, UNTITLED), "failed");
+  {
+    sql::Db db(engine.runs() / older / "crawl.sqlite", {.create = false});
+    for (const char* table : KEPT_SINCE) {
+      ASSERT_TRUE(db.has_table(table)) << table;
+      db.execute(std::string("DROP TABLE ") + table);
+    }
+  }
+  leaf_as(UNTITLED, "", own_about(UNTITLED));
+  const std::string whole = crawl();
+  ASSERT_EQ(flagged_by(whole, "ON-036"), std::set<std::string>{site.url(UNTITLED)});
+
+  // The page the older crawl could not fetch is no new Missing Title...
+  const Json fresh = diff(whole, older);
+  ASSERT_EQ(fresh["known"], true) << fresh.dump();
+  EXPECT_FALSE(check_ids(fresh["new"]).count("ON-036")) << fresh.dump();
+  EXPECT_EQ(apart_of(fresh, "ON-036"), std::pair(1LL, std::string("unread"))) << fresh.dump();
+  const auto [status, said] = gate(whole, older);
+  EXPECT_EQ(status, 0) << said;
+  EXPECT_TRUE(has(said, "passed, setting apart ")) << said;
+  EXPECT_TRUE(has(said, "apart  ON-036   1 flag: they stand on a page one crawl did not read"))
+      << said;
+  EXPECT_FALSE(has(said, "new    ON-036")) << said;
+
+  // ...nor, the other way, a Missing Title fixed.
+  const Json fixed = diff(older, whole);
+  ASSERT_EQ(fixed["known"], true) << fixed.dump();
+  EXPECT_FALSE(check_ids(fixed["fixed"]).count("ON-036")) << fixed.dump();
+  EXPECT_EQ(apart_of(fixed, "ON-036"), std::pair(1LL, std::string("unread"))) << fixed.dump();
+  const auto [back_status, back_said] = gate(older, whole);
+  EXPECT_FALSE(has(back_said, "fixed  ON-036")) << back_said;
+  EXPECT_TRUE(has(back_said, "apart  ON-036   1 flag: they stand on a page one crawl did not read"))
+      << back_said;
 }
 
 // The checks whose findings stand on a group of pages, each planted twice:
