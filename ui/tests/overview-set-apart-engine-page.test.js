@@ -107,6 +107,33 @@ function runSql(run, sql) {
   return String(done.stdout).trim();
 }
 
+// What the Overview's changes card says of the flags it set apart.
+function apartSaid(page) {
+  return page.$$eval(
+      '#studio [data-card="ov-chg"] [data-figure="apart"]',
+      (els) => els.map((el) => el.textContent.replace(/\s+/g, ' ').trim()));
+}
+
+// The checks of `run` that flag the late page and as many other pages as
+// `before` did: on the pages both crawls read nothing changed, so the
+// Overview's pills say Same, not +1.
+async function assertSameOnLate(page, run, before, late) {
+  const others = (r, id) => Number(runSql(
+      r, `SELECT count(DISTINCT url) FROM findings WHERE check_id = '${id}' AND url <> '${late}'`));
+  const same =
+      runSql(run, `SELECT DISTINCT check_id FROM findings WHERE url = '${late}'`)
+          .split('\n')
+          .filter((id) => id && others(run, id) > 0 && others(run, id) === others(before, id));
+  const pills = Object.fromEntries(
+      await page.$$eval('#studio .ovlist .ovrow[data-check]', (rows) => rows.map((r) => {
+        const pill = r.querySelector('.kpill');
+        return [r.dataset.check, pill ? pill.textContent.trim() : null];
+      })));
+  const shown = same.filter((id) => id in pills);
+  assert.ok(shown.length > 0, `none of ${same.join(', ')} is listed`);
+  for (const id of shown) assert.equal(pills[id], 'Same', id);
+}
+
 test(
     'the Overview names a new duplicate pair and says how many flags it set apart and why',
     {skip, timeout: 300000}, async () => {
@@ -138,34 +165,12 @@ test(
       const unread = (diff.set_apart || []).filter((row) => row[3] === 'unread');
       const flags = unread.reduce((n, row) => n + Number(row[2]), 0);
       assert.ok(flags >= onLate, JSON.stringify(diff.set_apart));
-      const said = await page.$$eval(
-          '#studio [data-card="ov-chg"] [data-figure="apart"]',
-          (els) => els.map((el) => el.textContent.replace(/\s+/g, ' ').trim()));
       const checks = unread.length;
-      assert.deepEqual(said, [
+      assert.deepEqual(await apartSaid(page), [
         `${flags} flags of ${
             checks} checks are neither new nor resolved: one crawl could not read a page they stand on.`
       ]);
-      // The checks that flag the late page now and as many other pages as
-      // before: on the pages both crawls read nothing changed, so their
-      // pills say Same, not +1.
-      const others = (r, id) => Number(runSql(
-          r,
-          `SELECT count(DISTINCT url) FROM findings WHERE check_id = '${id}' AND url <> '${
-              late}'`));
-      const same = runSql(run, `SELECT DISTINCT check_id FROM findings WHERE url = '${late}'`)
-                       .split('\n')
-                       .filter(
-                           (id) => id && others(run, id) > 0 &&
-                               others(run, id) === others(first.result.run, id));
-      const pills = Object.fromEntries(
-          await page.$$eval('#studio .ovlist .ovrow[data-check]', (rows) => rows.map((r) => {
-            const pill = r.querySelector('.kpill');
-            return [r.dataset.check, pill ? pill.textContent.trim() : null];
-          })));
-      const shown = same.filter((id) => id in pills);
-      assert.ok(shown.length > 0, `none of ${same.join(', ')} is listed`);
-      for (const id of shown) assert.equal(pills[id], 'Same', id);
+      await assertSameOnLate(page, run, first.result.run, late);
       await shootSizes(page, 'set-apart', AT_960, '#studio');
 
       // Historical Data: the mark's tip says how many flags it set apart
@@ -202,6 +207,54 @@ test(
           `${flags} Meldungen von ${
               checks} Prüfungen sind weder neu noch behoben: Ein Crawl konnte eine Seite nicht lesen, auf der sie beruhen.`);
       await page.evaluate(() => localStorage.removeItem('zelto-lang'));
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+
+test(
+    'after a crawl an older version stored, whose audit kept no record of what its checks read, the Overview reads its failed fetch as a page not read',
+    {skip, timeout: 300000}, async () => {
+      const url = `http://127.0.0.1:${shop.address().port}/`;
+      twinOf = null;
+      await nextSecond();
+      held.on = true;
+      const older = await host.job('crawl', [url, '--rps=100']);
+      assert.ok(older.ok, older.error);
+      held.release();
+      const late = `${url}${LATE.slice(1)}`;
+      assert.equal(
+          runSql(older.result.run, `SELECT state FROM urls WHERE url = '${late}'`), 'failed');
+      // The store as a version that kept no such record wrote it.
+      runSql(older.result.run, 'DROP TABLE checks_unread; DROP TABLE findings_basis;');
+      await nextSecond();
+      const whole = await host.job('crawl', [url, '--rps=100']);
+      assert.ok(whole.ok, whole.error);
+      const run = whole.result.run;
+
+      const {page, problems} =
+          await browser.page({answers: {}, jobs: {}, engine: true}, (pg) => answerWith(pg, host));
+      await page.waitForFunction(() => window.App && window.App.loaded);
+      await openCrawl(page, run, 'overview');
+      await page.waitForSelector('#studio [data-card="ov-chg"]');
+      await page.waitForSelector('#studio .ovlist .ovrow[data-check]');
+      await settled(page);
+      const diff = await page.evaluate(() => window.App.diff);
+      assert.equal(diff.compared_with, older.result.run);
+      // Nothing new; fixed only the check that judges the answer itself,
+      // the failed fetch.
+      assert.deepEqual(
+          [diff.new, diff.fixed.map((row) => row[0])], [[], ['IN-001B']], JSON.stringify(diff));
+      const unread = (diff.set_apart || []).filter((row) => row[3] === 'unread');
+      const flags = unread.reduce((n, row) => n + Number(row[2]), 0);
+      const onLate = Number(runSql(run, `SELECT count(*) FROM findings WHERE url = '${late}'`));
+      assert.ok(flags >= onLate && onLate > 0, JSON.stringify(diff.set_apart));
+      assert.deepEqual(await apartSaid(page), [
+        `${flags} flags of ${
+            unread
+                .length} checks are neither new nor resolved: one crawl could not read a page they stand on.`
+      ]);
+      await assertSameOnLate(page, run, older.result.run, late);
+      await shootSizes(page, 'set-apart-older', AT_960, '#studio');
       assert.deepEqual(problems, []);
       await page.close();
     });
