@@ -107,6 +107,18 @@ function runSql(run, sql) {
   return String(done.stdout).trim();
 }
 
+// A crawl of the shop whose late leaf got no answer before the fetch
+// timeout: the crawl job, and the late leaf's address.
+async function crawlLate(url) {
+  held.on = true;
+  const first = await host.job('crawl', [url, '--rps=100']);
+  assert.ok(first.ok, first.error);
+  held.release();
+  const late = `${url}${LATE.slice(1)}`;
+  assert.equal(runSql(first.result.run, `SELECT state FROM urls WHERE url = '${late}'`), 'failed');
+  return {first, late};
+}
+
 // What the Overview's changes card says of the flags it set apart.
 function apartSaid(page) {
   return page.$$eval(
@@ -138,13 +150,7 @@ test(
     'the Overview names a new duplicate pair and says how many flags it set apart and why',
     {skip, timeout: 300000}, async () => {
       const url = `http://127.0.0.1:${shop.address().port}/`;
-      held.on = true;
-      const first = await host.job('crawl', [url, '--rps=100']);
-      assert.ok(first.ok, first.error);
-      held.release();
-      const late = `${url}${LATE.slice(1)}`;
-      assert.equal(
-          runSql(first.result.run, `SELECT state FROM urls WHERE url = '${late}'`), 'failed');
+      const {first, late} = await crawlLate(url);
       await nextSecond();
       twinOf = '/mugs';
       const second = await host.job('crawl', [url, '--rps=100']);
@@ -217,13 +223,7 @@ test(
       const url = `http://127.0.0.1:${shop.address().port}/`;
       twinOf = null;
       await nextSecond();
-      held.on = true;
-      const older = await host.job('crawl', [url, '--rps=100']);
-      assert.ok(older.ok, older.error);
-      held.release();
-      const late = `${url}${LATE.slice(1)}`;
-      assert.equal(
-          runSql(older.result.run, `SELECT state FROM urls WHERE url = '${late}'`), 'failed');
+      const {first: older, late} = await crawlLate(url);
       // The store as a version that kept no such record wrote it.
       runSql(older.result.run, 'DROP TABLE checks_unread; DROP TABLE findings_basis;');
       await nextSecond();
