@@ -48,6 +48,14 @@ class JudgedInPart : public ConnectedCrawlTest {
     run = result_of(a.out)["run"].get<std::string>();
   }
 
+  // The site crawled with Search Console connected and every page
+  // inspected, Google leaving out the pages of left_out.
+  void crawl_inspected(const Json& left_out) {
+    sources.gsc_more = {{"inspect_status", left_out}};
+    sources.connect(engine, server);
+    crawl();
+  }
+
   // URL Inspection's verdicts of the pages Google left out (LEFT_OUT).
   Json left_out_of_google() {
     Json out = Json::object();
@@ -104,9 +112,7 @@ void expect_in_part_named(Engine& engine, const std::string& run, const std::str
 
 TEST_F(JudgedInPart, UrlInspectionRefusedForHalfThePagesResolvesNothingAndIsNamedInPart) {
   Json left_out = left_out_of_google();
-  sources.gsc_more = {{"inspect_status", left_out}};
-  sources.connect(engine, server);
-  crawl();
+  crawl_inspected(left_out);
   if (HasFatalFailure()) return;
   const std::string first = run;
   for (const char* id : FLAGGING) ASSERT_GT(findings(id), 0) << id;
@@ -176,9 +182,7 @@ std::vector<std::string> notes_below(const Json& wb) {
 // +34.1%.
 TEST_F(JudgedInPart, TheWorkbooksCoverageChangeStandsOnThePagesBothCrawlsInspected) {
   Json left_out = left_out_of_google();
-  sources.gsc_more = {{"inspect_status", left_out}};
-  sources.connect(engine, server);
-  crawl();
+  crawl_inspected(left_out);
   if (HasFatalFailure()) return;
   const std::string first = run;
 
