@@ -94,3 +94,55 @@ for (const code of shipped()) {
     assert.deepEqual(faults(checkSources, read(`checks-${code}.json`)).slice(0, 20), []);
   });
 }
+
+// A sentence that sends the reader to a screen names it as the sidebar does,
+// so the reader finds it: "Its flags are under All flags" reads "unter Alle
+// Befunde" in German where the screen is "Alle Befunde". Polish and Russian
+// decline a screen's name after a preposition, so their sentences are left
+// out.
+const SCREENS = ['All Flags', 'All URLs', 'Action Plan', 'Compare Crawls', 'Historical Data'];
+const DECLINING = new Set(['pl', 'ru']);
+const SENDS_TO = (screen) => new RegExp(
+    `\\b(in|under|into|on|from|to|opens)\\s+(the\\s+)?${screen}\\b(?! (Workbook|Item|Failed))`,
+    'i');
+
+function screensNamedApart(sources, table) {
+  const out = [];
+  for (const screen of SCREENS) {
+    const name = String(table[screen] || screen).toLowerCase();
+    for (const s of sources)
+      if (SENDS_TO(screen).test(s) && typeof table[s] === 'string' &&
+          !table[s].toLowerCase().includes(name))
+        out.push(`${screen}: ${s}`);
+  }
+  return out;
+}
+
+test('the screen finder tells a sentence naming a screen otherwise than the sidebar', () => {
+  const cases = [
+    [
+      ['Its flags are under All flags.'],
+      {'All Flags': 'Alle Befunde', 'Its flags are under All flags.': 'Unter Alle Befunde.'}, []
+    ],
+    [
+      ['Its flags are under All flags.'],
+      {'All Flags': 'Alle Befunde', 'Its flags are under All flags.': 'Unter Alle Markierungen.'},
+      ['All Flags: Its flags are under All flags.']
+    ],
+    [
+      ['All Flags Workbook (Excel)'],
+      {'All Flags': 'Alle Befunde', 'All Flags Workbook (Excel)': 'Arbeitsmappe'}, []
+    ],
+    [
+      ['Open in All URLs'], {'All URLs': 'Alle URLs', 'Open in All URLs': 'In Alle URLs öffnen'}, []
+    ],
+  ];
+  for (const [sources, table, want] of cases)
+    assert.deepEqual(screensNamedApart(sources, table), want);
+});
+
+for (const code of shipped().filter((c) => !DECLINING.has(c))) {
+  test(`${code}: a sentence sending the reader to a screen names it as the sidebar does`, () => {
+    assert.deepEqual(screensNamedApart(interfaceSources, read(`${code}.json`)), []);
+  });
+}
