@@ -66,6 +66,19 @@ function clicksOf(it) {
 }
 
 // Reordering is offered only while the table shows the plan's own order.
+// A drafted item's title is drawn in two texts, the verb and the check's
+// title, so each is worded in the window's language; a title the person
+// wrote or changed is drawn as it stands, never reworded.
+const DRAFTED = 'Resolve: ';
+function titleOf(it) {
+  const t = it.title || '';
+  if (!t) return K.el('span', {class: 'pltitle'}, 'Untitled');
+  if (it.own || !it.check || !t.startsWith(DRAFTED))
+    return K.el('span', {class: 'pltitle', translate: 'no'}, t);
+  return K.el(
+      'span', {class: 'pltitle'}, K.el('span', {}, 'Resolve:'), ' ',
+      K.el('span', {}, t.slice(DRAFTED.length)));
+}
 function inOrder(cols) {
   const s = K.sortOf({id: TABLE, cols, sort: {k: 'n', dir: 1}});
   return s.k === 'n' && s.dir === 1;
@@ -123,11 +136,13 @@ function columns(p, ordered) {
     },
     {k: 'n', l: '#', n: true},
     {
-      k: 'title',
+      // Not keyed `title`: the tables keep a page title's column from the
+      // translator, and a drafted item's title is worded in the language.
+      k: 'action',
       l: 'Action',
+      v: (it) => it.title || '',
       h: (it) =>
-          [K.el('span', {class: 'pltitle'}, it.title || 'Untitled'),
-           it.check && K.checkLink ? K.checkLink(it.check, {inline: true}) : null,
+          [titleOf(it), it.check && K.checkLink ? K.checkLink(it.check, {inline: true}) : null,
            resolved(it) ? K.tag('Resolved', 'ok') : null]
     },
     {
