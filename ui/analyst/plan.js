@@ -140,6 +140,7 @@ function columns(p, ordered) {
       // translator, and a drafted item's title is worded in the language.
       k: 'action',
       l: 'Action',
+      cls: 'plaction wrap',
       v: (it) => it.title || '',
       h: (it) =>
           [titleOf(it), it.check && K.checkLink ? K.checkLink(it.check, {inline: true}) : null,

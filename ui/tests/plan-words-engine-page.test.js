@@ -62,6 +62,18 @@ test('a plan drafted in German titles its items in German', {skip}, async () => 
       assert.equal(title, `${DE['Resolve:']} ${DE[english]}`, `the item of ${check}`);
     }
     await shootSizes(page, 'plan-words-de', AT_960);
+    // At 960 px a row's menu is in sight without a sideways scroll: the
+    // action's words wrap.
+    await page.setViewportSize({width: 960, height: 800});
+    await settled(page);
+    const out = await page.evaluate(() => {
+      const box =
+          document.querySelector('#studio [data-ktable="pl-items"]').getBoundingClientRect();
+      return [...document.querySelectorAll('#studio tr[data-pitem] .kmore')]
+          .filter((b) => b.getBoundingClientRect().right > box.right + 1)
+          .length;
+    });
+    assert.equal(out, 0, 'rows whose menu button lies past the table\'s right edge at 960 px');
 
     // The first item's title changed by hand is drawn as written.
     const first = page.locator('#studio tr[data-pitem]').first();
