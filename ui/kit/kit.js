@@ -328,9 +328,33 @@ function placeOf(root, el) {
   return {path, looks: looksOf(el)};
 }
 
+// What a text node or an attribute shows, in the English the page wrote:
+// the translator rewrites texts and a few attributes in the window's
+// language after they are drawn, so a drawing just made is English where
+// the one it replaces was translated.
+K.sourceText = function(node) {
+  const lang = window.ZeltoLang;
+  return lang && lang.source ? lang.source(node) : node.nodeValue;
+};
+K.sourceAttr = function(el, name) {
+  const lang = window.ZeltoLang;
+  return lang && lang.sourceAttr ? lang.sourceAttr(el, name) : el.getAttribute(name);
+};
+
+function sourceTextOf(el) {
+  const texts = window.document.createTreeWalker(el, window.NodeFilter.SHOW_TEXT);
+  let out = '';
+  for (let node = texts.nextNode(); node; node = texts.nextNode()) out += K.sourceText(node);
+  return out;
+}
+
+// What a control shows, compared in English: a row focused in a
+// translated window is found again in its fresh drawing, which the
+// translator has not reached yet.
 function looksOf(el) {
-  return [el.tagName, el.textContent, el.getAttribute('href'), el.getAttribute('aria-label')].join(
-      '\n');
+  return [
+    el.tagName, sourceTextOf(el), K.sourceAttr(el, 'href'), K.sourceAttr(el, 'aria-label')
+  ].join('\n');
 }
 
 // The control standing where the focused one stood and showing the same,

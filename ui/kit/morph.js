@@ -32,24 +32,14 @@ function sameKind(a, b) {
   return a.namespaceURI === b.namespaceURI && a.tagName === b.tagName && keyOf(a) === keyOf(b);
 }
 
-// What a node shows, in the English the page wrote: the translator
-// rewrites texts and a few attributes in the window's language, and a text
-// that did not change keeps its translation.
-function shownText(node) {
-  const lang = window.ZeltoLang;
-  return lang && lang.source ? lang.source(node) : node.nodeValue;
-}
-function shownAttr(el, name) {
-  const lang = window.ZeltoLang;
-  return lang && lang.sourceAttr ? lang.sourceAttr(el, name) : el.getAttribute(name);
-}
-
+// Texts and attributes are compared in the English the page wrote
+// (K.sourceText): one that did not change keeps its translation.
 function syncAttributes(old, fresh) {
   for (const {name} of [...old.attributes]) {
     if (!fresh.hasAttribute(name)) old.removeAttribute(name);
   }
   for (const {name, value} of [...fresh.attributes]) {
-    if (shownAttr(old, name) !== value) old.setAttribute(name, value);
+    if (K.sourceAttr(old, name) !== value) old.setAttribute(name, value);
   }
 }
 
@@ -72,7 +62,7 @@ function syncHandlers(old, fresh) {
 
 function patch(old, fresh) {
   if (old.nodeType !== 1) {
-    if (shownText(old) !== fresh.nodeValue) old.nodeValue = fresh.nodeValue;
+    if (K.sourceText(old) !== fresh.nodeValue) old.nodeValue = fresh.nodeValue;
     return;
   }
   syncAttributes(old, fresh);

@@ -13,6 +13,7 @@ const assert = require('node:assert/strict');
 const {settled} = require('./support/settle');
 const {wordsKit} = require('./support/words-kit');
 const {siteInfo} = require('./support/fixtures');
+const {hold} = require('./support/held-answer');
 
 const {skip, inGerman} = wordsKit(test);
 
@@ -226,6 +227,39 @@ test('an opened ticket\'s sections and rule read in German', {skip}, async () =>
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+// A redraw while a ticket row has the keyboard gives it back to that row's
+// fresh drawing, found by what the row shows. In German the drawing just
+// made is English until the translator reaches it, and the row compared in
+// German was never found again: the keyboard fell to the page, and Enter
+// opened nothing. The Jira status is held until the row has the keyboard,
+// then its answer draws the table again.
+test(
+    'a ticket row keeps the keyboard in German when an answer draws the table again', {skip},
+    async () => {
+      const {page, problems} = await inGerman();
+      await hold(page, 'tracker', ['status', 'jira']);
+      await page.evaluate(() => window.ZeltoShell.go('issues', {tab: 'tickets'}));
+      await page.waitForFunction(() => window.__held.asked > 0);
+      const key = await page.$eval('#grid tr[data-ticket]', (tr) => tr.dataset.ticket);
+      await page.focus('#grid tr[data-ticket]');
+      await page.evaluate(() => {
+        document.activeElement.setAttribute('data-before', '');
+        window.__held.go();
+      });
+      await page.waitForFunction(
+          () => window.App.jiraHost && !document.querySelector('#grid tr[data-before]'));
+      const focused = await page.evaluate(() => {
+        const a = document.activeElement;
+        return a && a.matches('#grid tr[data-ticket]') ? a.dataset.ticket : a && a.tagName;
+      });
+      assert.equal(focused, key, 'the ticket row drawn again has the keyboard');
+      await page.keyboard.press('Enter');
+      await page.waitForSelector('#dview .tksec h4');
+      assert.equal(await page.evaluate(() => window.App.sel && window.App.sel.key), key);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
 
 // Home's card of a crawl running shows its figures as the live screen's,
 // each part translated, where the card read "URLs (35%) · 0.0 URL/s ·
