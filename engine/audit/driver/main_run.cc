@@ -396,19 +396,14 @@ class Bare {
 // by the other pages the crawl holds either named the pages each finding
 // stands on (kept with it), or stands on every page, and then read none
 // when the fetch of some page failed (its evidence is not all there).
-void keep_unread(Crawl& c, const std::string& id, const Final& f, bool fetch_failed, Bare& bare) {
+void keep_unread(Crawl& c, const std::string& id, const Final& f, bool fetch_failed, Bare& bare,
+                 library::BasisWriter& basis) {
   const std::string_view sql =
       "INSERT OR IGNORE INTO checks_unread(check_id, url, reason, part) VALUES(?,?,?,?)";
   if (f.named) {
     c.db.execute(
         sql, {id, std::string(library::EVERY_PAGE), std::string(library::unread::NAMED), nullptr});
-    std::int64_t g = 0;
-    for (const auto& pages : f.groups) {
-      for (const std::string& url : pages)
-        c.db.execute("INSERT OR IGNORE INTO findings_basis(check_id, grp, url) VALUES(?,?,?)",
-                     {id, g, url});
-      ++g;
-    }
+    basis.keep(id, f.groups);
   } else if (fetch_failed && library::shared().across_pages(id)) {
     c.db.execute(sql,
                  {id, std::string(library::EVERY_PAGE), std::string(Unread::EVIDENCE), nullptr});
@@ -483,6 +478,7 @@ void main_run(const MainOptions& o) {
   auto cols = c.db.columns("checks_run");
   const bool fetch_failed = any_fetch_failed(c);
   Bare bare(c);
+  library::BasisWriter basis(c.db);
   bool cleared = false;
   // The earlier findings go in the transaction the new ones are written in,
   // when the first check is stored (the page pass keeps its short reads).
@@ -495,19 +491,23 @@ void main_run(const MainOptions& o) {
       }
     }
     c.db.script(library::UNREAD_SCHEMA);
-    c.db.script(library::BASIS_SCHEMA);
     if (o.only_ai) {
       for (const auto& e : plan->entries) {
         c.db.execute("DELETE FROM findings WHERE check_id=?", {e.id});
         c.db.execute("DELETE FROM checks_run WHERE check_id=?", {e.id});
         c.db.execute("DELETE FROM checks_unread WHERE check_id=?", {e.id});
-        c.db.execute("DELETE FROM findings_basis WHERE check_id=?", {e.id});
       }
+      // The checks kept from the earlier audit keep the pages their
+      // findings stand on, in the form this audit writes.
+      library::ready_basis(c.db);
+      for (const auto& e : plan->entries)
+        c.db.execute("DELETE FROM findings_basis WHERE check_id=?", {e.id});
     } else {
       c.db.execute("DELETE FROM findings");
       c.db.execute("DELETE FROM checks_run");
       c.db.execute("DELETE FROM checks_unread");
-      c.db.execute("DELETE FROM findings_basis");
+      c.db.execute("DROP TABLE IF EXISTS findings_basis");
+      library::ready_basis(c.db);
       keep_unanswered(c);
     }
   };
@@ -571,7 +571,7 @@ void main_run(const MainOptions& o) {
       c.db.execute("INSERT INTO findings VALUES(?,?,?,?)", {id, url, evidence, level});
       ++nf;
     });
-    keep_unread(c, id, f, fetch_failed, bare);
+    keep_unread(c, id, f, fetch_failed, bare, basis);
     std::string state = state_of(nf, f.judged, f.not_checkable);
     c.db.execute(
         "INSERT INTO checks_run(check_id, title, acceptance, source, needs, pages_judged, "

@@ -12,8 +12,10 @@
 //   presentation.h    dress and awaits_input
 //   fold.h            folding of a run pack
 //   reads.h           what each check of an audit read, page by page
+//   basis.h           the pages each finding of an audit stands on
 #pragma once
 
+#include "basis.h"
 #include "categories.h"
 #include "counts.h"
 #include "evidence.h"

@@ -115,14 +115,13 @@ Reads reads_of(sql::Db& db, const Library& lib) {
     }
     return true;
   });
-  if (!db.has_table(BASIS_TABLE)) return r;
-  db.each("SELECT check_id, grp, url FROM findings_basis", {}, [&](const sql::Row& row) {
-    Reads::Check& c = r.checks_[lib.primary(row[0].as_text())];
-    const std::int64_t g = row[1].as_int();
-    const std::string url = row[2].as_text();
-    c.groups[g].push_back(url);
-    c.in_groups[url].push_back(g);
-    return true;
+  each_basis_group(db, [&](const std::string& id, std::int64_t g, std::vector<std::string>& pages) {
+    Reads::Check& c = r.checks_[lib.primary(id)];
+    std::vector<std::string>& group = c.groups[g];
+    for (std::string& url : pages) {
+      c.in_groups[url].push_back(g);
+      group.push_back(std::move(url));
+    }
   });
   return r;
 }

@@ -37,11 +37,11 @@
 // and its readers keep their earlier rule (what the crawl reached).
 //
 // The pages a finding of a check marked "named" stands on besides its own,
-// in findings_basis: rows (check id, group, url), a finding on a url
-// standing on every url of each group that holds it. A duplicate group of
-// n pages is n rows; a check whose findings stand on their own page alone
-// (the orphan checks, whose link graph fills in a page not read with the
-// links a crawl last read on it) keeps none.
+// in findings_basis (basis.h): a row a group of pages, a finding on a url
+// standing on every url of each group that holds it. A check whose
+// findings stand on their own page alone (the orphan checks, whose link
+// graph fills in a page not read with the links a crawl last read on it)
+// keeps none.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +51,7 @@
 #include <string_view>
 #include <vector>
 
+#include "basis.h"
 #include "core/sqlite.h"
 #include "library.h"
 
@@ -60,10 +61,6 @@ inline constexpr std::string_view UNREAD_TABLE = "checks_unread";
 inline constexpr std::string_view UNREAD_SCHEMA =
     "CREATE TABLE IF NOT EXISTS checks_unread(check_id TEXT NOT NULL, url TEXT NOT NULL, "
     "reason TEXT NOT NULL, part TEXT, PRIMARY KEY(check_id, url)) WITHOUT ROWID";
-inline constexpr std::string_view BASIS_TABLE = "findings_basis";
-inline constexpr std::string_view BASIS_SCHEMA =
-    "CREATE TABLE IF NOT EXISTS findings_basis(check_id TEXT NOT NULL, grp INTEGER NOT NULL, "
-    "url TEXT NOT NULL, PRIMARY KEY(check_id, grp, url)) WITHOUT ROWID";
 inline constexpr std::string_view EVERY_CHECK = "*";
 inline constexpr std::string_view EVERY_PAGE = "";
 

@@ -732,19 +732,13 @@ Json unread_pages(sql::Db& db) {
             return true;
           });
   Json basis = Json::object();
-  if (db.has_table(library::BASIS_TABLE)) {
-    std::map<std::string, std::map<std::int64_t, Json>> groups;
-    db.each("SELECT check_id, grp, url FROM findings_basis", {}, [&](const sql::Row& row) {
-      Json& g = groups[row[0].as_text()][row[1].as_int()];
-      if (g.is_null()) g = Json::array();
-      g.push_back(row[2].as_text());
-      return true;
-    });
-    for (auto& [id, by] : groups) {
-      Json& list = basis[id] = Json::array();
-      for (auto& [g, pages] : by) list.push_back(std::move(pages));
-    }
-  }
+  library::each_basis_group(
+      db, [&](const std::string& id, std::int64_t, std::vector<std::string>& pages) {
+        Json& list = basis[id];
+        if (list.is_null()) list = Json::array();
+        Json& group = list.emplace_back(Json::array());
+        for (std::string& url : pages) group.push_back(std::move(url));
+      });
   return Json{{"kept", true}, {"rows", rows}, {"basis", basis}};
 }
 
