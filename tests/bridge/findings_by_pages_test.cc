@@ -13,7 +13,9 @@
 // new nor fixed, the others are.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <span>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
@@ -493,6 +495,148 @@ TEST_F(GroupedFindings, AGroupWithAPageNotReadIsNeitherNewNorFixedAndTheOthersAr
     EXPECT_EQ(entry(fixed["fixed"], g.id)[2], g.fresh.size()) << g.id << " " << fixed.dump();
     EXPECT_TRUE(has(fixed_said, std::string("fixed  ") + g.id)) << fixed_said;
   }
+}
+
+// The numbers of the record of the pages a finding stands on, read as its
+// layout says (engine/folders/check_library/basis.h), apart from the
+// engine's own reader.
+class Packed {
+ public:
+  explicit Packed(std::string bytes) : bytes_(std::move(bytes)) {}
+  bool done() const { return at_ >= bytes_.size(); }
+  std::uint64_t number() {
+    std::uint64_t n = 0;
+    for (int shift = 0;; shift += 7) {
+      const auto byte = static_cast<unsigned char>(bytes_.at(at_++));
+      n |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+      if (byte < 0x80) return n;
+    }
+  }
+  std::string text(std::size_t n) {
+    std::string out = bytes_.substr(at_, n);
+    at_ += n;
+    return out;
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t at_ = 0;
+};
+
+// The record of the run's audit written again as earlier builds kept it, a
+// row a page of each group with its address, by the audit's own groups.
+void keep_by_address(sql::Db& db) {
+  ASSERT_TRUE(db.has_table("findings_basis"));
+  std::vector<std::tuple<std::string, std::int64_t, std::string>> rows;
+  for (const sql::Row& r : db.query("SELECT check_id, pages FROM findings_basis")) {
+    Packed p(r[1].as_text());
+    std::int64_t grp = 0;
+    while (!p.done()) {
+      grp += static_cast<std::int64_t>(p.number());
+      const std::uint64_t counted = p.number(), others = p.number();
+      std::int64_t number = 0;
+      for (std::uint64_t i = 0; i < counted; ++i) {
+        number += static_cast<std::int64_t>(p.number());
+        auto url = db.query_one("SELECT url FROM urls WHERE rowid = ?", {number});
+        ASSERT_TRUE(url) << number;
+        rows.emplace_back(r[0].as_text(), grp, (*url)[0].as_text());
+      }
+      for (std::uint64_t i = 0; i < others; ++i)
+        rows.emplace_back(r[0].as_text(), grp, p.text(p.number()));
+    }
+  }
+  db.script(
+      "DROP TABLE findings_basis; CREATE TABLE findings_basis(check_id TEXT NOT NULL, grp "
+      "INTEGER NOT NULL, url TEXT NOT NULL, PRIMARY KEY(check_id, grp, url)) WITHOUT ROWID");
+  for (const auto& [check, grp, url] : rows)
+    db.execute("INSERT INTO findings_basis VALUES(?,?,?)", {check, grp, url});
+  db.commit();
+}
+
+class AddressBasis : public GroupedFindings {
+ protected:
+  // What each reader says of two crawls: the flag comparison both ways,
+  // the SEO gate, and the record of what their checks read that Compare
+  // Crawls and the Overview read from the crawl data.
+  Json readings(const std::string& now, const std::string& before) {
+    const auto [status, said] = gate(now, before, {"--fail-on", "any"});
+    Json out = {{"new", diff(now, before)},
+                {"fixed", diff(before, now)},
+                {"gate", said},
+                {"gate_status", status}};
+    for (const std::string& run : {now, before}) {
+      Answer data = engine.run({"crawl-data", run});
+      EXPECT_EQ(data.status, 0) << data.err;
+      out[run] = Json::parse(data.out, nullptr, false).value("unread", Json());
+    }
+    return out;
+  }
+};
+
+bool keeps_addresses(sql::Db db) {
+  const std::vector<std::string> cols = db.columns("findings_basis");
+  return std::find(cols.begin(), cols.end(), "url") != cols.end();
+}
+
+TEST_F(AddressBasis, AStoreThatKeepsThePagesByAddressReadsAsWhenItsAuditWroteThem) {
+  crawl();
+  stage(1);
+  const std::string first = crawl_with(PRIORITY_FIRST);
+  stage(2);
+  const std::string second = crawl_with(PRIORITY_LATER);
+  const Json numbered = readings(second, first);
+  ASSERT_EQ(numbered[second]["basis"]["DU-001"].size(), 2) << numbered[second].dump();
+  ASSERT_EQ(check_ids(numbered["new"]["new"]).count("DU-001"), 1) << numbered["new"].dump();
+
+  for (const std::string& run : {first, second}) {
+    sql::Db db(engine.runs() / run / "crawl.sqlite", {.create = false});
+    keep_by_address(db);
+  }
+  ASSERT_TRUE(keeps_addresses(db_of(second)));
+  EXPECT_EQ(readings(second, first), numbered);
+
+  // Its checks run again, the crawl keeps them by number, read alike.
+  Answer again = engine.run({"recheck", second});
+  ASSERT_EQ(again.status, 0) << again.out << again.err;
+  EXPECT_FALSE(keeps_addresses(db_of(second)));
+  EXPECT_EQ(readings(second, first), numbered);
+}
+
+// Pages in twos and threes sharing a heading and a title, on addresses of
+// some length, as a catalogue's pages do.
+class ManyGroups : public ComparedCrawls {
+ protected:
+  static constexpr int PAGES = 90;
+  void SetUp() override {
+    ComparedCrawls::SetUp();
+    std::vector<std::string> listed = {"/"};
+    for (int i = 0; i < PAGES; ++i) {
+      const std::string path = "/catalogue/handmade-tableware/item-" + std::to_string(i);
+      listed.push_back(path);
+      site.answer(path, testkit::Answer::html(twin("Bowls of kind " + std::to_string(i / 3))));
+    }
+    list_in_sitemap(listed);
+    site.answer("/", testkit::Answer::html("<html><head><title>The bowl shop</title></head><body>"
+                                           "<h1>The bowl shop</h1></body></html>"));
+  }
+};
+
+TEST_F(ManyGroups, TheRecordOfThePagesEachFindingStandsOnTakesAFewBytesAPage) {
+  const std::string run = crawl();
+  ASSERT_EQ(flagged_by(run, "DU-001").size(), PAGES);
+  // Each page of each group, as the crawl data names them.
+  Answer data = engine.run({"crawl-data", run});
+  ASSERT_EQ(data.status, 0) << data.err;
+  const Json basis = Json::parse(data.out, nullptr, false)["unread"]["basis"];
+  std::size_t pages = 0;
+  for (const auto& [check, groups] : basis.items())
+    for (const Json& g : groups) pages += g.size();
+  ASSERT_GE(pages, 2 * PAGES) << basis.dump();
+  // The bytes the record's rows hold, without the room left free in its
+  // pages.
+  const double bytes =
+      db_of(run).scalar("SELECT sum(payload) FROM dbstat WHERE name = 'findings_basis'").as_real();
+  EXPECT_LT(bytes / pages, 4) << bytes << " bytes for " << pages << " pages in groups";
 }
 
 }  // namespace

@@ -9,14 +9,18 @@ namespace zelto::library {
 namespace {
 
 constexpr std::string_view NUMBER_OF = "SELECT rowid FROM urls WHERE url = ?";
+// At most this many numbers are looked up in one statement.
+constexpr std::size_t LOOKED_UP_AT_ONCE = 500;
+// Numbers one in this many of those up to the last, or denser, are read
+// in one pass over the table.
+constexpr std::size_t SCANNED_BEYOND = 4;
+constexpr std::string_view EVERY_ADDRESS = "SELECT rowid, url FROM urls ORDER BY rowid";
 constexpr std::string_view PUT_CHECK =
     "INSERT OR IGNORE INTO findings_basis(check_id, pages) VALUES(?,?)";
 constexpr std::string_view ADDRESS_ROWS =
     "SELECT check_id, grp, url FROM findings_basis ORDER BY check_id, grp, url";
 constexpr std::string_view CHECK_ROWS =
     "SELECT check_id, pages FROM findings_basis ORDER BY check_id";
-// At most this many numbers are looked up in one statement.
-constexpr std::size_t LOOKED_UP_AT_ONCE = 500;
 
 [[noreturn]] void cut_off() {
   throw sql::DbError(
@@ -79,11 +83,48 @@ void each_address_group(sql::Db& db, const BasisGroupFn& fn) {
   flush();
 }
 
+// The number of an address in the urls table, through the statement the
+// connection keeps (the audit asks it within its open transaction).
+class NumberOf {
+ public:
+  explicit NumberOf(sql::Db& db) : db_(db), stmt_(db.kept_statement(NUMBER_OF)) {}
+  ~NumberOf() { sqlite3_reset(stmt_); }
+  std::optional<std::int64_t> operator()(const std::string& url) {
+    sqlite3_reset(stmt_);
+    sqlite3_bind_text(stmt_, 1, url.data(), static_cast<int>(url.size()), SQLITE_STATIC);
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return sqlite3_column_int64(stmt_, 0);
+    if (rc == SQLITE_DONE) return std::nullopt;
+    throw sql::DbError("The crawl's addresses could not be read (" +
+                           std::string(sqlite3_errmsg(db_.handle())) +
+                           "); the crawl database may be damaged.",
+                       rc);
+  }
+
+ private:
+  sql::Db& db_;
+  sqlite3_stmt* stmt_;
+};
+
 // The addresses of `numbers` (ascending, distinct) in the urls table, at
 // the same positions; a number the table does not hold (no flow removes a
-// row of it) gives "".
+// row of it) gives "". Asked many at once: a statement outside a
+// transaction takes the database's lock anew each time.
 std::vector<std::string> addresses_of(sql::Db& db, const std::vector<std::int64_t>& numbers) {
   std::vector<std::string> out(numbers.size());
+  if (numbers.empty()) return out;
+  // Most of the table: read it through once.
+  if (numbers.size() * SCANNED_BEYOND >= static_cast<std::size_t>(numbers.back())) {
+    std::size_t at = 0;
+    db.each(EVERY_ADDRESS, {}, [&](const sql::Row& row) {
+      const std::int64_t n = row[0].as_int();
+      while (at < numbers.size() && numbers[at] < n) ++at;
+      if (at == numbers.size()) return false;
+      if (numbers[at] == n) out[at] = row[1].as_text();
+      return true;
+    });
+    return out;
+  }
   for (std::size_t at = 0; at < numbers.size(); at += LOOKED_UP_AT_ONCE) {
     const std::size_t n = std::min(LOOKED_UP_AT_ONCE, numbers.size() - at);
     std::string sql = "SELECT rowid, url FROM urls WHERE rowid IN (";
@@ -208,15 +249,15 @@ BasisWriter::BasisWriter(sql::Db& db) : db_(db), urls_(db.has_table("urls")) {}
 
 void BasisWriter::keep(const std::string& check,
                        const std::vector<std::vector<std::string>>& groups) {
+  std::optional<NumberOf> number;
+  if (urls_) number.emplace(db_);
   std::vector<PackedGroup> packed;
   for (std::size_t at = 0; at < groups.size(); ++at) {
     PackedGroup g;
     g.grp = static_cast<std::int64_t>(at);
     for (const std::string& page : groups[at]) {
-      std::optional<sql::Row> row;
-      if (urls_) row = db_.query_one(NUMBER_OF, {page});
-      if (row) {
-        g.numbers.push_back((*row)[0].as_int());
+      if (auto n = number ? (*number)(page) : std::nullopt) {
+        g.numbers.push_back(*n);
       } else {
         g.others.push_back(page);
       }
@@ -228,6 +269,7 @@ void BasisWriter::keep(const std::string& check,
     g.others.erase(std::unique(g.others.begin(), g.others.end()), g.others.end());
     packed.push_back(std::move(g));
   }
+  number.reset();
   if (!packed.empty()) db_.execute(PUT_CHECK, {check, sql::Blob{pack_groups(packed)}});
 }
 

@@ -44,10 +44,16 @@ const std::vector<Group> READ = {
 
 class Basis : public SmallLibrary {
  protected:
-  sql::Db crawl() {
+  // `more` addresses no group holds come first, so that the groups' pages
+  // are a few of many (looked up by number) or most of the table (read in
+  // one pass).
+  sql::Db crawl(int more = 0) {
     sql::Db db(folder.path() / ("crawl" + std::to_string(++made) + ".sqlite"));
     db.script("CREATE TABLE urls(url TEXT PRIMARY KEY, state TEXT)");
     db.script(UNREAD_SCHEMA);
+    for (int i = 0; i < more; ++i)
+      db.execute("INSERT INTO urls VALUES(?, 'fetched')",
+                 {"https://shop.test/more/" + std::to_string(i)});
     for (const char* a : ADDRESSES) db.execute("INSERT INTO urls VALUES(?, 'fetched')", {a});
     db.execute("DELETE FROM urls WHERE url = 'https://shop.test/gone'");
     db.commit();
@@ -68,8 +74,8 @@ class Basis : public SmallLibrary {
     return db;
   }
 
-  sql::Db number_form() {
-    sql::Db db = crawl();
+  sql::Db number_form(int more = 0) {
+    sql::Db db = crawl(more);
     ready_basis(db);
     BasisWriter writer(db);
     for (const auto& [check, groups] : GIVEN) writer.keep(check, groups);
@@ -138,9 +144,12 @@ TEST(PackedGroups, BytesCutOffInsideAGroupAreDamage) {
 }
 
 TEST_F(Basis, GroupsWrittenByNumberReadBackByAddress) {
+  for (int more : {0, 1000}) {
+    sql::Db db = number_form(more);
+    EXPECT_FALSE(holds_addresses(db));
+    EXPECT_EQ(groups_of(db), READ) << more;
+  }
   sql::Db db = number_form();
-  EXPECT_FALSE(holds_addresses(db));
-  EXPECT_EQ(groups_of(db), READ);
   // The crawl's own pages are kept by number, the others by address.
   auto row = db.query_one("SELECT pages FROM findings_basis WHERE check_id = 'DU-001'");
   ASSERT_TRUE(row);
