@@ -8,7 +8,7 @@ set(ZELTO_FUZZ_HARNESSES robots sitemap extract normalize bodies report_tables r
     css ai_answers backlink_answers market_answers local_answers sent_replies viewer_files
     export_server_replies jsonld mcp_answers detectors share_mirror entities_answers icons
     update_record site_files bot_view archives render_lines subdomains key_answers indexnow
-    ask_answers drive_answers video_list http_heads)
+    ask_answers drive_answers video_list http_heads basis)
 set(ZELTO_FUZZ_LIBS_robots zelto_robots)
 set(ZELTO_FUZZ_LIBS_sitemap zelto_crawl)
 set(ZELTO_FUZZ_LIBS_extract zelto_crawl)
@@ -61,3 +61,4 @@ set(ZELTO_FUZZ_LIBS_ask_answers zelto_ask PkgConfig::HTTPLIB)
 set(ZELTO_FUZZ_LIBS_drive_answers zelto_xlsx PkgConfig::HTTPLIB)
 set(ZELTO_FUZZ_LIBS_video_list zelto_core)
 set(ZELTO_FUZZ_LIBS_http_heads zelto_core)
+set(ZELTO_FUZZ_LIBS_basis zelto_library zelto_core)

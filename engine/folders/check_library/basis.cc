@@ -1,6 +1,7 @@
 #include "basis.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -22,11 +23,11 @@ constexpr std::string_view ADDRESS_ROWS =
 constexpr std::string_view CHECK_ROWS =
     "SELECT check_id, pages FROM findings_basis ORDER BY check_id";
 
-[[noreturn]] void cut_off() {
+[[noreturn]] void damaged() {
   throw sql::DbError(
       "The record of the pages a finding stands on (findings_basis) holds a group whose bytes "
-      "end inside a number or an address, so the crawl database is damaged; run the crawl's "
-      "checks again to write it anew.",
+      "end inside a number or an address, or give a number past any a crawl holds, so the "
+      "crawl database is damaged; run the crawl's checks again to write it anew.",
       SQLITE_CORRUPT);
 }
 
@@ -46,13 +47,20 @@ std::uint64_t take_number(std::string_view bytes, std::size_t& at) {
     n |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
     if (!(byte & 0x80)) return n;
   }
-  cut_off();
+  damaged();
+}
+
+// `total` and the number at `at` added, no greater than a rowid can be.
+std::int64_t add_number(std::int64_t total, std::string_view bytes, std::size_t& at) {
+  const std::uint64_t n = take_number(bytes, at);
+  if (n > static_cast<std::uint64_t>(INT64_MAX - total)) damaged();
+  return total + static_cast<std::int64_t>(n);
 }
 
 // A count at `at`, no greater than the bytes left could hold.
 std::size_t take_count(std::string_view bytes, std::size_t& at) {
   const std::uint64_t n = take_number(bytes, at);
-  if (n > bytes.size() - at) cut_off();
+  if (n > bytes.size() - at) damaged();
   return static_cast<std::size_t>(n);
 }
 
@@ -195,19 +203,15 @@ std::string pack_groups(const std::vector<PackedGroup>& groups) {
 
 std::vector<PackedGroup> unpack_groups(std::string_view bytes) {
   std::vector<PackedGroup> out;
-  std::uint64_t grp = 0;
+  std::int64_t grp = 0;
   for (std::size_t at = 0; at < bytes.size();) {
     PackedGroup& g = out.emplace_back();
-    grp += take_number(bytes, at);
-    g.grp = static_cast<std::int64_t>(grp);
+    g.grp = grp = add_number(grp, bytes, at);
     // Each number takes a byte at least, each address its length's byte.
     g.numbers.resize(take_count(bytes, at));
     g.others.resize(take_count(bytes, at));
-    std::uint64_t n = 0;
-    for (std::int64_t& number : g.numbers) {
-      n += take_number(bytes, at);
-      number = static_cast<std::int64_t>(n);
-    }
+    std::int64_t n = 0;
+    for (std::int64_t& number : g.numbers) number = n = add_number(n, bytes, at);
     for (std::string& a : g.others) {
       const std::size_t length = take_count(bytes, at);
       a = bytes.substr(at, length);

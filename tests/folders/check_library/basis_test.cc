@@ -126,9 +126,12 @@ TEST(PackedGroups, RoundTripInFewBytes) {
   }
 }
 
-TEST(PackedGroups, BytesCutOffInsideAGroupAreDamage) {
+TEST(PackedGroups, BytesCutOffInsideAGroupOrPastAnyPageNumberAreDamage) {
   const std::string whole = pack_groups({{0, {200, 300}, {"https://a.test/"}}});
-  std::vector<std::string> cut = {std::string("\x85"), std::string("\x00\x05\x00\x01", 4)};
+  std::vector<std::string> cut = {
+      std::string("\x85"), std::string("\x00\x05\x00\x01", 4),
+      // A page number of 2^64 - 1, past any rowid.
+      std::string("\x00\x01\x00\xff\xff\xff\xff\xff\xff\xff\xff\xff\x01", 13)};
   for (std::size_t n = 1; n < whole.size(); ++n) cut.push_back(whole.substr(0, n));
   for (const std::string& bytes : cut) {
     try {
