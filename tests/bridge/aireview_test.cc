@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "address_basis.h"
 #include "closed_port.h"
 #include "core/sqlite.h"
 #include "engine_process.h"
@@ -116,5 +117,50 @@ TEST(AIReviewJob, WithNoModelToAskTheReviewIsRefusedAndKeepsTheEarlierOne) {
   EXPECT_EQ(db.scalar("SELECT value FROM settings WHERE key='ai_review'").as_text(), record);
 }
 
+// The pages each finding stands on, as the crawl data gives them.
+Json basis_of(Engine& engine, const std::string& run) {
+  Answer data = engine.run({"crawl-data", run});
+  EXPECT_EQ(data.status, 0) << data.err;
+  return Json::parse(data.out, nullptr, false)["unread"]["basis"];
+}
+
+// A review runs only the AI reader's checks: the others keep what their
+// audit stored, the pages their findings stand on too, though that audit
+// kept them by address as earlier builds did.
+TEST(AIReviewJob, AReviewKeepsThePagesTheOtherChecksFindingsStandOn) {
+  testkit::FixtureServer site;
+  Engine engine;
+  // Pages that share their heading and title, in twos.
+  std::string links;
+  for (int i = 0; i < 4; ++i) {
+    const std::string kind = std::to_string(i / 2);
+    site.answer("/pot-" + std::to_string(i),
+                testkit::Answer::html("<title>Pots of kind " + kind + "</title><main><h1>Pots " +
+                                      kind + "</h1><h2>Caring for pots of kind " + kind +
+                                      "</h2><p>Made by hand.</p></main>"));
+    links += "<a href='/pot-" + std::to_string(i) + "'>pot</a> ";
+  }
+  site.answer("/", testkit::Answer::html("<title>Home</title><main><h1>Tea</h1><p>We sell green "
+                                         "tea.</p>" +
+                                         links + "</main>"));
+  Answer crawl = engine.run({"crawl", site.url("/"), "--rps=100"});
+  ASSERT_EQ(crawl.status, 0) << crawl.err;
+  const std::string run = result_of(crawl.out)["run"].get<std::string>();
+  const Json before = basis_of(engine, run);
+  ASSERT_EQ(before["DU-001"].size(), 2) << before.dump();
+  {
+    sql::Db db(engine.runs() / run / "crawl.sqlite", {.create = false});
+    keep_by_address(db);
+  }
+  ASSERT_TRUE(keeps_addresses(sql::Db(engine.runs() / run / "crawl.sqlite")));
+
+  testkit::ModelServer model(testkit::ollama_handler({{{"qwen3:14b", 1000}}}));
+  engine.env()["ZELTO_OLLAMA_URL"] = model.origin();
+  engine.env()["ZELTO_READER_MAX_GB"] = "100";
+  Answer review = engine.run({"aireview", run});
+  ASSERT_EQ(review.status, 0) << review.err;
+  EXPECT_FALSE(keeps_addresses(sql::Db(engine.runs() / run / "crawl.sqlite")));
+  EXPECT_EQ(basis_of(engine, run), before);
+}
 }  // namespace
 }  // namespace zelto::testing

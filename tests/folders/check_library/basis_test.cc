@@ -161,6 +161,16 @@ TEST_F(Basis, GroupsWrittenByNumberReadBackByAddress) {
   EXPECT_EQ(unpack_groups((*row)[0].as_text()), kept);
 }
 
+// The numbers are the urls table's rowids, which the crawl's compaction
+// (a VACUUM at the end of every crawl, a resumed one's too) keeps.
+TEST_F(Basis, GroupsReadAlikeOnceTheCrawlIsCompacted) {
+  sql::Db db = number_form(1000);
+  db.execute("DELETE FROM urls WHERE url LIKE 'https://shop.test/more/%'");
+  db.commit();
+  db.script("VACUUM");
+  EXPECT_EQ(groups_of(db), READ);
+}
+
 TEST_F(Basis, AStoreOfTheAddressFormReadsAlike) {
   sql::Db before = address_form();
   sql::Db now = number_form();
