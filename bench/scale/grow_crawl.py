@@ -34,6 +34,9 @@ PER_PAGE = {
 }
 # The column naming the page of a row, where it is not "url".
 PAGE_COLUMN = {"resources": "page"}
+# Tables whose rows keep their rowids in copy 0: the record of the pages a
+# finding stands on (findings_basis) names pages by their urls rowid.
+KEEP_ROWID = {"urls"}
 # Tables left empty in the grown crawl (the pages' links and headers,
 # which the window's crawl data does not list).
 LEFT_EMPTY = {"links", "headers", "external", "link_score"}
@@ -77,7 +80,8 @@ def grow(src_dir, dst_dir, times):
             continue
         columns = [r[1] for r in db.execute(f"PRAGMA src.table_info({name})")]
         listed = ", ".join(columns)
-        db.execute(f"INSERT INTO main.{name} ({listed}) SELECT {listed} FROM src.{name}")
+        kept = ", ".join((["rowid"] if name in KEEP_ROWID else []) + columns)
+        db.execute(f"INSERT INTO main.{name} ({kept}) SELECT {kept} FROM src.{name}")
         if name not in PER_PAGE:
             continue
         for k in range(1, times):
