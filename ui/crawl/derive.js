@@ -89,14 +89,16 @@ function checkKeys(table, data) {
   return {key: ids.map((id) => key(id)), guess: ids.map((id) => guessed.has(id))};
 }
 
-// The findings of each counted check: {urls: distinct places, flags, fail}
-// by the key it counts as.
+// The findings of each counted check: {urls: distinct places, indexable:
+// those that are indexable pages, flags, fail} by the key it counts as.
 function checkFigures(table, groups) {
   const out = new Map();
   const seen = new Int32Array(table.pages.length + table.others.values.length).fill(-1);
+  const fail = table.levels.at.get('fail');
   for (const [key, g] of groups.keys) {
     let urls = 0;
-    let fail = false;
+    let indexable = 0;
+    let failed = false;
     for (let j = groups.starts[g]; j < groups.starts[g + 1]; j++) {
       const i = groups.order[j];
       const p = table.place[i];
@@ -104,10 +106,11 @@ function checkFigures(table, groups) {
       if (seen[at] !== g) {
         seen[at] = g;
         urls++;
+        if (p >= 0 && table.pages[p].indexability === 'Indexable') indexable++;
       }
-      if (table.severity(i) === 'fail') fail = true;
+      if (table.level[i] === fail) failed = true;
     }
-    out.set(key, {urls, flags: groups.starts[g + 1] - groups.starts[g], fail});
+    out.set(key, {urls, indexable, flags: groups.starts[g + 1] - groups.starts[g], fail: failed});
   }
   return out;
 }
@@ -121,7 +124,8 @@ function guessTest(data) {
 }
 
 // A check's entry in the checks list: `said` the engine's word for it, `found`
-// its flagged URLs and flags, `guess` whether its flags are the AI reader's.
+// its flagged URLs (and how many are indexable pages) and flags, `guess`
+// whether its flags are the AI reader's.
 function entryOf(c, id, said, found, guess) {
   const urls = found.urls;
   return {
@@ -134,6 +138,7 @@ function entryOf(c, id, said, found, guess) {
     type: (said ? said === 'must_fix' : found.fail) ? 'Fix' : 'Review',
     count: guess ? 0 : urls,
     aiCount: guess ? urls : 0,
+    indexable: found.indexable,
     flags: guess ? 0 : found.flags,
     judged: c.pages_judged,
     share: share(urls, Number(c.pages_judged) || 0),
@@ -151,7 +156,7 @@ function entryOf(c, id, said, found, guess) {
 // screen names them apart under Not Run.
 function waitingGuesses(data) {
   const guess = guessTest(data);
-  const none = {urls: 0, flags: 0, fail: false};
+  const none = {urls: 0, indexable: 0, flags: 0, fail: false};
   return (data.checks || [])
       .filter((c) => c.state === 'cant' && guess(c))
       .map((c) => entryOf(c, c.check_id, undefined, none, true));
@@ -185,7 +190,7 @@ function checksList(data, groups) {
     groups = table.grouped((i) => keys[table.check[i]]);
   }
   const figures = checkFigures(table, groups);
-  const none = {urls: 0, flags: 0, fail: false};
+  const none = {urls: 0, indexable: 0, flags: 0, fail: false};
   const byId = new Map();
   for (const c of data.checks || []) {
     const id = key(c.check_id);
@@ -236,7 +241,8 @@ function derive(data, meta) {
     p.ctr = Number(p.impressions) > 0 ? clicks / Number(p.impressions) : null;
     p.indexability_status = indexabilityReason(p);
     p.indexability = indexabilityOf(p, p.indexability_status);
-    p.chg = newSet.has(p.url) ? 'new' : (changed[p.url] || []).join(';');
+    const was = newSet.has(p.url) ? null : changed[p.url];
+    p.chg = newSet.has(p.url) ? 'new' : was ? was.join(';') : '';
     let flags = 0;
     let fixes = 0;
     for (let j = byPlace.starts[row]; j < byPlace.starts[row + 1]; j++) {

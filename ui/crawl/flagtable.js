@@ -90,8 +90,10 @@ function groupOf(c) {
                                  'none';
 }
 
-// The flagged URLs of a check that are indexable.
+// The flagged URLs of a check that are indexable: as the checks list
+// counted them where the entry is one of its own, else counted here.
 function indexableOf(c) {
+  if (typeof c.indexable === 'number') return c.indexable;
   const App = app();
   const urls = K.checkUrls(App, c.check_id);
   let n = 0;

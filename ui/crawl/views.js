@@ -186,11 +186,15 @@ function statusCodes(pages) {
   return rows;
 }
 
+// The pages of each content type, most first: counted by the value as it
+// stands (a crawl holds few), then by its type without parameters.
 function contentTypes(pages) {
+  const raw = new Map();
+  for (const p of pages) raw.set(p.content_type, (raw.get(p.content_type) || 0) + 1);
   const counts = new Map();
-  for (const p of pages) {
-    const type = String(p.content_type || '').split(';')[0].trim() || 'Unknown';
-    counts.set(type, (counts.get(type) || 0) + 1);
+  for (const [value, n] of raw) {
+    const type = String(value || '').split(';')[0].trim() || 'Unknown';
+    counts.set(type, (counts.get(type) || 0) + n);
   }
   return [...counts.entries()].sort((a, b) => b[1] - a[1]);
 }
@@ -304,8 +308,7 @@ function sevPill(key, shown) {
 // by itself): said under the figure that counts them beside the check.
 function unlinkedErrors(data, pages) {
   if (!(App.issues || []).some((c) => c.check_id === BROKEN_CHECK)) return null;
-  const flagged =
-      new Set((data.findings || []).filter((f) => f.check_id === BROKEN_CHECK).map((f) => f.url));
+  const flagged = K.findingTable(data.findings, pages).urlsOfCheck(BROKEN_CHECK);
   const left = pages.filter((p) => /^[45]/.test(String(p.status || '')) && !flagged.has(p.url));
   if (left.length !== 1)
     return left.length ? `${K.n(left.length)} that no page links to or loads` : null;

@@ -21,37 +21,58 @@ const REPEATED =
     new Set(['content_type', 'kind', 'robots', 'render_need', 'noindex', 'nofollow', 'group']);
 // The members that often hold the row's own URL.
 const SAME_AS_URL = ['canonical', 'redirect_to'];
+// The byte that ends a line, and the room first kept for a line that spans
+// pieces of the body (it grows to the longest such line).
+const NEWLINE = 10;
+const HELD_BYTES = 1 << 18;
 
 // What happened, said once: the page that shows it says what to do.
 const CUT_SHORT = 'the engine stopped before the whole crawl was read';
 const CUT_SHORT_ANSWER =
     'the engine stopped before its whole answer was read; Try Again asks it once more';
 
-// Calls each(line) for every line of the response's body as it arrives. A
-// line that spans pieces of the body is kept as those pieces until its end
-// comes, and joined once: text appended piece by piece would be copied
-// whole again at each piece.
+// Calls each(line) for every line of the response's body as it arrives,
+// each decoded once, whole, from the body's bytes. A line that spans pieces
+// of the body is gathered in one buffer of bytes kept from line to line:
+// the body is never held as text beside its lines, nor copied again as
+// they are joined.
 async function eachLine(response, each) {
   const reader = response.body.getReader();
   const decoder = new TextDecoder();
-  let parts = [];
-  const take = (text) => {
+  let held = new Uint8Array(HELD_BYTES);
+  let size = 0;
+  const hold = (bytes) => {
+    if (size + bytes.length > held.length) {
+      const grown = new Uint8Array(Math.max(held.length * 2, size + bytes.length));
+      grown.set(held.subarray(0, size));
+      held = grown;
+    }
+    held.set(bytes, size);
+    size += bytes.length;
+  };
+  const line = (bytes) => {
+    if (bytes.length) each(decoder.decode(bytes));
+  };
+  const take = (piece) => {
     let from = 0;
-    for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', from)) {
-      parts.push(text.slice(from, at));
-      const line = parts.length === 1 ? parts[0] : parts.join('');
-      parts = [];
-      if (line) each(line);
+    for (let at = piece.indexOf(NEWLINE); at >= 0; at = piece.indexOf(NEWLINE, from)) {
+      if (size) {
+        hold(piece.subarray(from, at));
+        line(held.subarray(0, size));
+        size = 0;
+      } else {
+        line(piece.subarray(from, at));
+      }
       from = at + 1;
     }
-    if (from < text.length) parts.push(text.slice(from));
+    if (from < piece.length) hold(piece.subarray(from));
   };
   for (;;) {
     const {done, value} = await reader.read();
     if (done) break;
-    take(decoder.decode(value, {stream: true}));
+    take(value);
   }
-  take(decoder.decode() + '\n');
+  line(held.subarray(0, size));
 }
 
 // One string per distinct value of a column.

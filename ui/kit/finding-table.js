@@ -240,6 +240,17 @@ class FindingTable {
     return out;
   }
 
+  // The set of addresses the findings of check `id` (its stored id, no
+  // alias's) flag, made with no finding objects.
+  urlsOfCheck(id) {
+    const n = this.checks.at.get(id);
+    const out = new Set();
+    if (n === undefined) return out;
+    for (let i = 0; i < this.length; i++)
+      if (this.check[i] === n) out.add(this.url(i));
+    return out;
+  }
+
   // urlsOf over `groups` for one key at a time, with one stamp for them all.
   urlsBy(groups) {
     const seen = new Int32Array(this.pages.length + this.others.values.length);

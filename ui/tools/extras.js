@@ -260,9 +260,10 @@ function issueSums() {
     ['clicks', 'clicks', 'gsc', App.hasClicks], ['visits', 'cl_sessions', 'cl', App.hasVisits],
     ['sessions', 'ga_sessions', 'ga', App.hasSessions], ['keyev', 'ga_keyev', 'ga', App.hasKeyEv]
   ];
+  // The flagged rows are looked up only for a sum a source gives.
+  const shown = sums.some(([, , , has]) => has);
   for (const issue of App.issues || []) {
-    const urls = K.checkUrls(App, issue.check_id);
-    const rows = [...urls].map(flaggedRow);
+    const rows = shown ? [...K.checkUrls(App, issue.check_id)].map(flaggedRow) : [];
     for (const [field, key, source, has] of sums)
       issue[field] = has ? K.figureSum(rows, source, key) : null;
   }

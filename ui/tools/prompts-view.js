@@ -125,6 +125,7 @@ function registerColumns() {
   if (grid && grid.COL) {
     for (const n of names) grid.COL['p:' + n] = {l: n, w: 1};
   }
+  if (!names.length) return;
   for (const p of App.data.pages || []) {
     for (const n of names) {
       const v = d && d.values[n] ? d.values[n][p.url] : undefined;
