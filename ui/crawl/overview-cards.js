@@ -356,12 +356,16 @@ function nextActions(meta) {
 // ---- The JavaScript note ---------------------------------------------------------------
 
 function jsNote(data) {
-  const pages = (data.pages || []).filter(isHtml200);
-  const need = (k) => pages.filter((p) => p.render_need === k).length;
-  const js = need('javascript');
-  const partial = need('partial');
-  const server = need('server');
-  if (!pages.length || !(js + partial + server)) return null;
+  // Counted in one pass with no list of the pages made.
+  const needs = {javascript: 0, partial: 0, server: 0};
+  let html = 0;
+  for (const p of data.pages || []) {
+    if (!isHtml200(p)) continue;
+    html++;
+    if (Object.hasOwn(needs, p.render_need)) needs[p.render_need]++;
+  }
+  const {javascript: js, partial, server} = needs;
+  if (!html || !(js + partial + server)) return null;
   const link = (text, kind) => K.el(
       'button', {
         type: 'button',
@@ -370,9 +374,9 @@ function jsNote(data) {
         on: {click: () => go('urls', {urlset: 'internal', filter: `rn:${kind}`})}
       },
       text);
-  const share = (n) => Math.round((n / pages.length) * PERCENT);
+  const share = (n) => Math.round((n / html) * PERCENT);
   const parts = [];
-  if (js >= pages.length * HALF) {
+  if (js >= html * HALF) {
     parts.push(link(
         `Needs JavaScript: ${share(js)}% of HTML pages have their content rendered by the browser.`,
         'javascript'));

@@ -141,9 +141,19 @@ function family(p) {
   const s = Number(p.status);
   return s >= 100 && s < 600 ? String(Math.floor(s / 100)) : '';
 }
+// The kind of each content type value met, worked out once: a crawl's
+// million pages hold a few values, and the URL filters ask for each page.
+const KIND_OF = new Map();
+const KINDS_KEPT = 1000;
 function kindOf(p) {
-  const type = String(p.content_type || '').split(';')[0].trim().toLowerCase();
-  return KINDS.find(([, test]) => test(type))[0];
+  const value = p.content_type;
+  let kind = KIND_OF.get(value);
+  if (kind !== undefined) return kind;
+  const type = String(value || '').split(';')[0].trim().toLowerCase();
+  kind = KINDS.find(([, test]) => test(type))[0];
+  if (KIND_OF.size >= KINDS_KEPT) KIND_OF.clear();
+  KIND_OF.set(value, kind);
+  return kind;
 }
 function changesOf(p) {
   return p.chg && p.chg !== 'new' ? String(p.chg).split(';').filter(Boolean) : [];
@@ -190,7 +200,8 @@ function testOf(key) {
 
 // The URL filters of All URLs: the content kinds only when some page is one.
 function urlFilters(pages) {
-  const kinds = new Set(pages.map(kindOf));
+  const kinds = new Set();
+  for (const p of pages) kinds.add(kindOf(p));
   return [
     ['html200', 'HTML Pages (Status Code 200)'],
     ...KINDS.filter(([label]) => kinds.has(label))

@@ -43,9 +43,21 @@ function go(section, options) {
   if (window.ZeltoShell) window.ZeltoShell.go(section, options);
 }
 function isHtml(p) { return /^text\/html/i.test(String(p.content_type || '')); }
-function html200(pages) {
-  return pages.filter((p) => Number(p.status) === 200 && isHtml(p)).length;
+// The pages that pass `test`, counted with no list of them made: the
+// Overview counts a million pages at each of its draws.
+function countOf(pages, test) {
+  let n = 0;
+  for (let i = 0; i < pages.length; i++)
+    if (test(pages[i])) n++;
+  return n;
 }
+// The hundreds of a page's status (2 for 2xx), or 0 when it answered none.
+function familyOf(p) {
+  const status = Number(p.status);
+  return status >= 100 && status < 600 ? Math.floor(status / 100) : 0;
+}
+function isError(p) { return familyOf(p) >= 4; }
+function html200(pages) { return countOf(pages, (p) => Number(p.status) === 200 && isHtml(p)); }
 const PART_STATES = ['stopped', 'limit', 'interrupted'];
 function partOfSite(meta) {
   return !!meta && (K.partByKind(meta) || PART_STATES.includes(meta.state));
@@ -166,10 +178,10 @@ function topChecks(issues) {
 
 function statusCodes(pages) {
   const total = pages.length || 1;
+  const counts = new Array(6).fill(0);
+  for (let i = 0; i < pages.length; i++) counts[familyOf(pages[i])]++;
   const rows = FAMILIES.map(([digit, name, tone]) => {
-    const n =
-        pages.filter((p) => String(p.status || '').startsWith(digit) && Number(p.status) >= 100)
-            .length;
+    const n = counts[Number(digit)];
     const width = n ? Math.max(1.5, (n / total) * 100) : 0;
     return K.el(
         'div', {class: ['ovcode', n ? '' : 'off'], 'data-family': `${digit}xx`},
@@ -177,7 +189,7 @@ function statusCodes(pages) {
         K.el('span', {class: 'bar'}, K.el('span', {class: tone, style: `width:${width}%`})),
         K.el('b', {}, K.n(n)));
   });
-  const none = pages.filter((p) => !(Number(p.status) >= 100 && Number(p.status) < 600)).length;
+  const none = counts[0];
   if (none) {
     rows.push(K.el(
         'div', {class: 'ovcode', 'data-family': 'none'}, 'No Response ',
@@ -309,7 +321,7 @@ function sevPill(key, shown) {
 function unlinkedErrors(data, pages) {
   if (!(App.issues || []).some((c) => c.check_id === BROKEN_CHECK)) return null;
   const flagged = K.findingTable(data.findings, pages).urlsOfCheck(BROKEN_CHECK);
-  const left = pages.filter((p) => /^[45]/.test(String(p.status || '')) && !flagged.has(p.url));
+  const left = pages.filter((p) => isError(p) && !flagged.has(p.url));
   if (left.length !== 1)
     return left.length ? `${K.n(left.length)} that no page links to or loads` : null;
   const path = new URL(left[0].url).pathname;
@@ -322,7 +334,7 @@ function strip(data, meta, pages, ran) {
       counted(data, 'must_fix', issues.filter((c) => c.type === 'Fix' && c.count > 0).length);
   const review =
       counted(data, 'review', issues.filter((c) => c.type === 'Review' && c.count > 0).length);
-  const errors = pages.filter((p) => /^[45]/.test(String(p.status || ''))).length;
+  const errors = countOf(pages, isError);
   const h200 = counted(data, 'html_pages', html200(pages));
   const open = (section, options) => () => go(section, options);
   if (!ran) {

@@ -58,8 +58,12 @@ K.robotsHas = function(robots, word) {
 
 // ---- URLs ----------------------------------------------------------------
 
+// The scheme and host an address starts with, and what may follow them.
+const ORIGIN = /^(https?):\/\/([^/?#]+)/i;
+const ORIGIN_END = /^[/?#]?$/;
+
 function originOf(url) {
-  const m = /^(https?):\/\/([^/?#]+)/i.exec(String(url || ''));
+  const m = ORIGIN.exec(String(url || ''));
   return m ? `${m[1].toLowerCase()}://${m[2].toLowerCase()}` : '';
 }
 
@@ -73,10 +77,19 @@ K.origin = function() {
   if (originCache.data === data && data) return originCache.value;
   const counts = new Map();
   const rows = (data && (data.pages || data.rows)) || App.rows || [];
+  // The origin as the last address wrote it: the next one that starts the
+  // same way has it too, and is counted with no text made for it.
+  let written = '';
+  let origin = '';
   for (const r of rows) {
     if (!r || Number(r.status) !== 200 || !/html/i.test(String(r.content_type || ''))) continue;
-    const o = originOf(r.url);
-    if (o) counts.set(o, (counts.get(o) || 0) + 1);
+    const url = String(r.url || '');
+    if (!written || !url.startsWith(written) || !ORIGIN_END.test(url.charAt(written.length))) {
+      const m = ORIGIN.exec(url);
+      written = m ? m[0] : '';
+      origin = m ? `${m[1].toLowerCase()}://${m[2].toLowerCase()}` : '';
+    }
+    if (origin) counts.set(origin, (counts.get(origin) || 0) + 1);
   }
   let best = '';
   let most = 0;
