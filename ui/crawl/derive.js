@@ -27,9 +27,19 @@ function indexabilityReason(page) {
 // sheet, a script or an SVG drawing that answered is no page, so it is
 // neither indexable nor not.
 const DOCUMENT_TYPE = /html|pdf/i;
+// The answer for each content type value met, worked out once: a crawl's
+// million pages hold a few values.
+const DOCUMENT_OF = new Map();
+const TYPES_KEPT = 1000;
 function isDocument(page) {
-  const type = String(page.content_type || '').trim();
-  return !type || DOCUMENT_TYPE.test(type.split(';')[0]);
+  const value = page.content_type;
+  let document = DOCUMENT_OF.get(value);
+  if (document !== undefined) return document;
+  const type = String(value || '').trim();
+  document = !type || DOCUMENT_TYPE.test(type.split(';')[0]);
+  if (DOCUMENT_OF.size >= TYPES_KEPT) DOCUMENT_OF.clear();
+  DOCUMENT_OF.set(value, document);
+  return document;
 }
 
 // "Indexable", "Non-Indexable", or '' for an answered URL that is no page.
