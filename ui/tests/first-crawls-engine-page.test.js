@@ -90,13 +90,6 @@ const switcherRows = (page) => page.evaluate(
 
 // Stops the shell's jobs (the crawls) and waits for their processes to end:
 // the next test crawls the same shop.
-async function stopped(shell) {
-  const ends = [...shell.jobs.values()].map(
-      (child) => child.exitCode !== null ? null : new Promise((r) => child.once('exit', r)));
-  shell.stopAll();
-  await Promise.all(ends);
-}
-
 async function typeInSwitcher(page, text) {
   await page.fill('#t-q', '');
   await page.type('#t-q', text);
@@ -151,7 +144,7 @@ test(
           two);
       assert.deepEqual(problems, []);
       await page.close();
-      await stopped(shell);
+      await shell.stopAllEnded();
     });
 
 // Where the Search field of Crawled URLs stands in the window.
@@ -197,5 +190,5 @@ test(
       await shootSizes(page, 'first-crawls-live-search', [AT_960[1], AT_960[0]]);
       assert.deepEqual(problems, []);
       await page.close();
-      await stopped(shell);
+      await shell.stopAllEnded();
     });

@@ -67,14 +67,6 @@ async function startFromWizard(page, url, rps) {
   await settled(page);
 }
 
-// Stops the shell's jobs and waits for their processes to end.
-async function stopped(shell) {
-  const ends = [...shell.jobs.values()].map(
-      (child) => child.exitCode !== null ? null : new Promise((r) => child.once('exit', r)));
-  shell.stopAll();
-  await Promise.all(ends);
-}
-
 const banner = (page) => page.evaluate(() => {
   const b = document.querySelector('#studio .livescreen .kbanner');
   return b ? b.textContent.replace(/\s+/g, ' ').trim() : null;
@@ -140,7 +132,7 @@ test(
           'Home opens while the crawl runs on');
       assert.deepEqual(problems, []);
       await page.close();
-      await stopped(shell);
+      await shell.stopAllEnded();
     });
 
 test(

@@ -29,14 +29,6 @@ async function openPage() {
   return opened;
 }
 
-// Stops the shell's jobs and waits for their processes to end.
-async function stopped(shell) {
-  const ends = [...shell.jobs.values()].map(
-      (child) => child.exitCode !== null ? null : new Promise((r) => child.once('exit', r)));
-  shell.stopAll();
-  await Promise.all(ends);
-}
-
 // The first crawl, started as the window's own start does: still running,
 // or run to its end on its Overview.
 const FIRSTS = {
@@ -102,7 +94,7 @@ test(
         seen[first] = await focusAt(page);
         assert.deepEqual(problems, [], first);
         await page.close();
-        await stopped(shell);
+        await shell.stopAllEnded();
       }
       assert.deepEqual(seen, {running: 'live heading', ended: 'live heading'});
     });

@@ -203,6 +203,14 @@ class EngineShell {
       }
     }
   }
+
+  // Ends every job still running and waits until their processes are gone.
+  async stopAllEnded() {
+    const ends = [...this.jobs.values()].map(
+        (child) => child.exitCode !== null ? null : new Promise((r) => child.once('exit', r)));
+    this.stopAll();
+    await Promise.all(ends);
+  }
 }
 
 // The page's side: `window.__ZELTO__` over the exposed function
