@@ -1,6 +1,9 @@
 #include "window/page_watch.h"
 
+#include "window/page_process.h"
 #include "window/page_watch_rule.h"
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +24,15 @@ struct Watch {
   // The probe waiting for its answer: when it was sent (monotonic µs), 0
   // for none.
   gint64 asked_at = 0;
+  // The view's web process, found once it runs (0 before), and when its
+  // page was loaded (boot ticks): the process WebKit started for it is the
+  // first one started since.
+  pid_t process = 0;
+  std::uint64_t loaded_at = 0;
+  // The process asked and how long its main thread had waited for a core
+  // when the probe was sent (µs), -1 when unknown.
+  pid_t asked_process = 0;
+  std::int64_t wait_at_ask = -1;
   // A page is ended for not answering only after it answered once since it
   // loaded: a page that cannot finish loading is never reloaded in a loop.
   bool answered = false;
@@ -45,9 +57,14 @@ unsigned base_patience() {
   return static_cast<unsigned>(v);
 }
 
+unsigned base_now() {
+  static const unsigned base = base_patience();
+  return base;
+}
+
 // The patience now, from the base and the machine's one-minute load.
 unsigned patience_now() {
-  static const unsigned base = base_patience();
+  const unsigned base = base_now();
   double load[1] = {0};
   if (getloadavg(load, 1) != 1) return base;
   return patience_seconds(base, load[0], std::thread::hardware_concurrency());
@@ -77,6 +94,8 @@ void on_terminated(WebKitWebView* web, WebKitWebProcessTerminationReason reason,
   w->ended_unresponsive = false;
   w->asked_at = 0;
   w->answered = false;
+  w->process = 0;
+  w->loaded_at = boot_ticks();
   if (w->lost) w->lost(why);
   webkit_web_view_load_uri(web, w->uri.c_str());
 }
@@ -94,14 +113,37 @@ void on_probe_answer(GObject* source, GAsyncResult* result, gpointer) {
   }
 }
 
+// How long the view's web process has waited for a core in all (µs), -1
+// when it is not known; the process is looked for until it is found.
+std::int64_t core_wait(Watch* w) {
+  if (w->process) {
+    if (auto wait = core_wait_us(w->process)) return *wait;
+    w->process = 0;  // gone: the one WebKit starts next is looked for
+  }
+  w->process = web_process_since(getpid(), w->loaded_at);
+  if (!w->process) return -1;
+  auto wait = core_wait_us(w->process);
+  return wait ? *wait : -1;
+}
+
+// Of the probe's wait so far, the time the page waited for a core (µs).
+std::int64_t held_back(Watch* w) {
+  if (w->asked_at == 0 || w->wait_at_ask < 0) return 0;
+  const std::int64_t now = core_wait(w);
+  return now < 0 || w->process != w->asked_process ? 0 : now - w->wait_at_ask;
+}
+
 gboolean probe(gpointer data) {
   auto* web = static_cast<WebKitWebView*>(data);
   Watch* w = watch_of(web);
   if (!w) return G_SOURCE_REMOVE;
   const gint64 now = g_get_monotonic_time();
-  switch (probe_step(w->asked_at, now, w->answered, w->ended_unresponsive, patience_now())) {
+  const ProbeWait wait{w->asked_at, now, held_back(w), w->answered, w->ended_unresponsive};
+  switch (probe_step(wait, patience_now(), base_now())) {
     case ProbeStep::Ask:
       w->asked_at = now;
+      w->wait_at_ask = core_wait(w);
+      w->asked_process = w->process;
       webkit_web_view_evaluate_javascript(web, "0", -1, nullptr, nullptr, nullptr, on_probe_answer,
                                           nullptr);
       break;
@@ -129,6 +171,7 @@ void page_heard(WebKitWebView* web) {
 void watch_page(WebKitWebView* web, std::string uri,
                 std::function<void(const std::string& reason)> lost) {
   auto* w = new Watch{std::move(uri), std::move(lost)};
+  w->loaded_at = boot_ticks();
   w->timer = g_timeout_add_seconds(kProbeSeconds, probe, web);
   g_object_set_data_full(G_OBJECT(web), kWatchKey, w, drop_watch);
   g_signal_connect(web, "web-process-terminated", G_CALLBACK(on_terminated), nullptr);

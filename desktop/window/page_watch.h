@@ -1,10 +1,13 @@
 // The watch on a view's web process: when it ends (a crash, the memory
 // limit, a kill) or leaves the watch's probe (a script of nothing, every 5 s)
-// unanswered for its patience (kUnresponsiveSeconds, longer on a loaded
-// machine; ZELTO_PAGE_WATCH_SECONDS sets the base), the view loads its page again, after
-// `lost` is told why ("ended" or "unresponsive"). A page that never answered
-// since it loaded (the probe's answer, or a message the page sent) is left
-// as it is, so a page that cannot load is never reloaded in a loop.
+// unanswered for its patience, the view loads its page again, after `lost`
+// is told why ("ended" or "unresponsive"). The patience is
+// kUnresponsiveSeconds of the page's own time (ZELTO_PAGE_WATCH_SECONDS sets
+// it): time the process's main thread waited for a core, as /proc counts it,
+// is not charged, so a page on a busy machine is kept while it works; and
+// never less than that base grown by the machine's load. A page that never
+// answered since it loaded (the probe's answer, or a message the page sent)
+// is left as it is, so a page that cannot load is never reloaded in a loop.
 #pragma once
 
 #include <webkit2/webkit2.h>

@@ -26,7 +26,38 @@ TEST(PageWatch, EndsOnlyAPageThatAnsweredAndThenStopped) {
       {10 * kSecond, 400 * kSecond, true, true, ProbeStep::Wait, "already being ended"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(probe_step(c.asked_at, c.now, c.answered, c.ending, 30), c.want) << c.why;
+    const ProbeWait wait{c.asked_at, c.now, 0, c.answered, c.ending};
+    EXPECT_EQ(probe_step(wait, 30, 30), c.want) << c.why;
+  }
+}
+
+// A page whose process waits for a core answers late without having
+// stopped: only the time it ran or slept counts against it, so a page held
+// back by a busy machine is kept, while one that loops or hangs is still
+// ended on a busy machine too.
+TEST(PageWatch, ChargesAPageOnlyTheTimeItHadACore) {
+  struct Case {
+    std::int64_t waited, held_back;
+    unsigned patience;
+    ProbeStep want;
+    const char* why;
+  } cases[] = {
+      {60 * kSecond, 53 * kSecond, 57, ProbeStep::Wait,
+       "60 s unanswered, 53 of them waiting for a core (measured beside busy loops): kept"},
+      {240 * kSecond, 225 * kSecond, 120, ProbeStep::Wait,
+       "four minutes on an eighth of a core: 15 s of its own, kept"},
+      {240 * kSecond, 205 * kSecond, 120, ProbeStep::End,
+       "35 s of its own and past the load's patience: a page that loops is ended"},
+      {31 * kSecond, 0, 30, ProbeStep::End, "a hung page asleep on a quiet machine: 30 s"},
+      {100 * kSecond, 0, 90, ProbeStep::End, "a hung page asleep on a loaded machine: the load's"},
+      {89 * kSecond, 0, 90, ProbeStep::Wait, "within the load's patience, whatever its own time"},
+      {50 * kSecond, 80 * kSecond, 30, ProbeStep::Wait,
+       "a held-back time past the wait (read a tick late) leaves no own time"},
+      {50 * kSecond, -5 * kSecond, 30, ProbeStep::End, "a held-back time below 0 counts as none"},
+  };
+  for (const auto& c : cases) {
+    const ProbeWait wait{10 * kSecond, 10 * kSecond + c.waited, c.held_back, true, false};
+    EXPECT_EQ(probe_step(wait, c.patience, 30), c.want) << c.why;
   }
 }
 
