@@ -27,20 +27,12 @@ function indexabilityReason(page) {
 // sheet, a script or an SVG drawing that answered is no page, so it is
 // neither indexable nor not.
 const DOCUMENT_TYPE = /html|pdf/i;
-// The answer for each content type value met, worked out once: a crawl's
-// million pages hold a few values.
-const DOCUMENT_OF = new Map();
-const TYPES_KEPT = 1000;
-function isDocument(page) {
-  const value = page.content_type;
-  let document = DOCUMENT_OF.get(value);
-  if (document !== undefined) return document;
+// Whether a content type value names a document, worked out once a value.
+const documentType = window.K.perValue((value) => {
   const type = String(value || '').trim();
-  document = !type || DOCUMENT_TYPE.test(type.split(';')[0]);
-  if (DOCUMENT_OF.size >= TYPES_KEPT) DOCUMENT_OF.clear();
-  DOCUMENT_OF.set(value, document);
-  return document;
-}
+  return !type || DOCUMENT_TYPE.test(type.split(';')[0]);
+});
+function isDocument(page) { return documentType(page.content_type); }
 
 // "Indexable", "Non-Indexable", or '' for an answered URL that is no page.
 function indexabilityOf(page, reason) {

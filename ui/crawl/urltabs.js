@@ -141,20 +141,12 @@ function family(p) {
   const s = Number(p.status);
   return s >= 100 && s < 600 ? String(Math.floor(s / 100)) : '';
 }
-// The kind of each content type value met, worked out once: a crawl's
-// million pages hold a few values, and the URL filters ask for each page.
-const KIND_OF = new Map();
-const KINDS_KEPT = 1000;
-function kindOf(p) {
-  const value = p.content_type;
-  let kind = KIND_OF.get(value);
-  if (kind !== undefined) return kind;
+// The kind of a content type value, worked out once a value.
+const kindOfType = K.perValue((value) => {
   const type = String(value || '').split(';')[0].trim().toLowerCase();
-  kind = KINDS.find(([, test]) => test(type))[0];
-  if (KIND_OF.size >= KINDS_KEPT) KIND_OF.clear();
-  KIND_OF.set(value, kind);
-  return kind;
-}
+  return KINDS.find(([, test]) => test(type))[0];
+});
+function kindOf(p) { return kindOfType(p.content_type); }
 function changesOf(p) {
   return p.chg && p.chg !== 'new' ? String(p.chg).split(';').filter(Boolean) : [];
 }

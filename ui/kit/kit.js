@@ -20,6 +20,9 @@ const K = {};
 
 // ---- Constants ---------------------------------------------------------
 
+// How many values' answers K.perValue keeps.
+const PER_VALUE_KEPT = 1000;
+
 K.PER = [10, 25, 50, 100];
 K.TOOLS = [
   'structure',
@@ -263,6 +266,21 @@ K.later = function(global, name) {
   return (...args) => {
     const g = window[global];
     return g && typeof g[name] === 'function' ? g[name](...args) : undefined;
+  };
+};
+
+// `fn` of one value, worked out once for each value met and then looked
+// up: the million rows of a crawl hold a few content types, asked about
+// row by row. Past `kept` values the answers kept are forgotten and made
+// again as they are asked for.
+K.perValue = function(fn, kept = PER_VALUE_KEPT) {
+  const answers = new Map();
+  return (value) => {
+    if (answers.has(value)) return answers.get(value);
+    const answer = fn(value);
+    if (answers.size >= kept) answers.clear();
+    answers.set(value, answer);
+    return answer;
   };
 };
 
