@@ -315,12 +315,19 @@ function sevPill(key, shown) {
   ];
 }
 
+// The addresses the broken-URL check flags: read from the crawl's findings
+// table where the window holds one, else (a link's copy) from its list.
+function brokenUrls(findings) {
+  if (typeof findings.urlsOfCheck === 'function') return findings.urlsOfCheck(BROKEN_CHECK);
+  return new Set(findings.filter((f) => f.check_id === BROKEN_CHECK).map((f) => f.url));
+}
+
 // The URLs with 4xx or 5xx that the broken-URL check leaves out, since no
 // page links to or loads them (such as the /favicon.ico a browser asks for
 // by itself): said under the figure that counts them beside the check.
 function unlinkedErrors(data, pages) {
   if (!(App.issues || []).some((c) => c.check_id === BROKEN_CHECK)) return null;
-  const flagged = K.findingTable(data.findings, pages).urlsOfCheck(BROKEN_CHECK);
+  const flagged = brokenUrls(data.findings || []);
   const left = pages.filter((p) => isError(p) && !flagged.has(p.url));
   if (left.length !== 1)
     return left.length ? `${K.n(left.length)} that no page links to or loads` : null;
