@@ -175,9 +175,20 @@ function textFitKit(test) {
   return {browser, skip: browser.skip, ready, inEveryLook};
 }
 
+// Loads the page again in the language `code`, once its tables are in.
+async function reloadIn(page, code) {
+  await page.evaluate((c) => localStorage.setItem('zelto-lang', c), code);
+  await page.reload();
+  await page.waitForFunction(
+      (c) => window.App && window.App.loaded && window.ZeltoLang.get() === c &&
+          (c === 'en' || document.body.hasAttribute('data-translated')),
+      code);
+}
+
 module.exports = {
   SITE,
   fixture,
+  reloadIn,
   brokenWords,
   spills,
   outside,
