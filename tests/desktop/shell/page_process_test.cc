@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "busy_core.h"
 #include "window/page_process.h"
 
 namespace zelto::app {
@@ -74,12 +75,7 @@ struct Child {
     pid = ::fork();
     if (pid == 0) {
       ::prctl(PR_SET_NAME, name);
-      if (cpu >= 0) {
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(cpu, &one);
-        ::sched_setaffinity(0, sizeof one, &one);
-      }
+      if (cpu >= 0) testkit::pin_to_core(0, cpu);
       char byte = 1;
       (void)!::write(ready[1], &byte, 1);
       volatile unsigned long spins = 0;
@@ -109,16 +105,6 @@ void wait_asleep(pid_t pid) {
   }
 }
 
-// The first CPU this test may run on.
-int first_cpu() {
-  cpu_set_t mine;
-  CPU_ZERO(&mine);
-  ::sched_getaffinity(0, sizeof mine, &mine);
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-    if (CPU_ISSET(cpu, &mine)) return cpu;
-  return 0;
-}
-
 TEST(PageProcess, FindsTheWebProcessStartedSinceTheLoad) {
   const std::uint64_t before = boot_ticks();
   Child other("zelto-other", -1);
@@ -138,14 +124,14 @@ TEST(PageProcess, FindsTheWebProcessStartedSinceTheLoad) {
 }
 
 TEST(PageProcess, CountsTheTimeAProcessWaitedForACore) {
-  const int cpu = first_cpu();
+  const int cpu = testkit::first_core();
   Child asleep("zelto-asleep", -1);
   wait_asleep(asleep.pid);
   const std::optional<std::int64_t> slept = core_wait_us(asleep.pid);
   ASSERT_TRUE(slept.has_value()) << "this kernel keeps no schedstat";
   // Two processes on one core: each waits while the other runs.
   Child first("zelto-spin", cpu);
-  Child second("zelto-spin", cpu);
+  testkit::Spinners second(1, cpu);
   for (std::int64_t waited = 0; waited < 100000;) {
     std::optional<std::int64_t> now = core_wait_us(first.pid);
     ASSERT_TRUE(now.has_value());

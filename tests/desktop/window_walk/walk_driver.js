@@ -74,6 +74,8 @@
   // Exclude patterns that match no page of the demo site: the crawl is the
   // same, and Review has options to show.
   const WALK_EXCLUDE = ['/walk-excluded/', '\\.bak$'];
+  // The steps the held-back page counts: a second or two of a core.
+  const HELD_STEPS = 6e8;
 
   // What Review shows: each row's label and value.
   function reviewRows() {
@@ -1074,6 +1076,28 @@
     await Z.invoke('selftest_report', { report: JSON.stringify(report) });
   }
 
+  // The page's work held back: once the page has spoken (the watch takes it
+  // for a page that answers), it asks the test to put its process on one
+  // core beside busy processes, then counts a fixed number of steps, which
+  // there takes longer than the watch waits for an answer. The page must
+  // not be loaded again meanwhile: it reports the steps it counted and the
+  // time they took.
+  async function heldPage(report) {
+    await until(() => window.App && window.App.loaded && window.App.restored !== undefined,
+        'the properties and the restore');
+    report.reloaded = Boolean(window.App.restored);
+    if (report.reloaded) {
+      await Z.invoke('selftest_report', { report: JSON.stringify(report) });
+      return;
+    }
+    await Z.invoke('selftest_snapshot', { name: 'hold-web', html: 'counting' });
+    const began = performance.now();
+    let sum = 0;
+    for (let i = 0; i < HELD_STEPS; i++) sum = (sum * 31 + i) % 1000003;
+    report.held = { steps: HELD_STEPS, sum, ms: Math.round(performance.now() - began) };
+    await Z.invoke('selftest_report', { report: JSON.stringify(report) });
+  }
+
   async function main([run, start, tag], report) {
     if (run === 'quit') await quit(start);
     else if (run === 'sources') await sources(start, tag || 'wide', report);
@@ -1081,6 +1105,7 @@
     else if (run === 'lighthouse') await defaultsCrawl(start, tag || 'wide', report);
     else if (run === 'rest') await crawlTheRest(report);
     else if (run === 'lost') await lostPage(start, report);
+    else if (run === 'held') await heldPage(report);
     else if (run === 'tour') await tour(report.mode.split(' ').slice(1), report);
     else await walk(start, report);
   }

@@ -5,6 +5,7 @@
 // report is checked against the run folders the engine wrote.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 
 #include "../../sources/bing/bing_standin.h"
 #include "bot_lists.h"
+#include "busy_core.h"
 #include "core/sqlite.h"
 #include "port_wait.h"
 #include "proc_file.h"
@@ -656,6 +658,47 @@ TEST(WindowWalk, AKilledWebProcessComesBackOnTheLiveScreenThenTheOverview) {
 TEST(WindowWalk, AStoppedWebProcessComesBackOnTheLiveScreenThenTheOverview) {
   if (!have_xvfb()) GTEST_SKIP() << "xvfb-run is not installed";
   expect_page_back({SIGSTOP, "unresponsive", "it stopped answering", "stopped answering"});
+}
+
+// A page at work on a busy machine is not taken for a stopped one: the
+// page's process shares one core with 16 busy processes while its page
+// counts a fixed number of steps, which there takes longer than the
+// watch's patience (10 s here). It runs its scripts all along, only on a
+// seventeenth of a core: the window keeps the page, which reports once.
+TEST(WindowWalk, APageHeldBackByABusyCoreIsNotLoadedAgain) {
+  if (!have_xvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  TempDir tmp;
+  fs::create_directories(tmp.root() / "data");
+  bool pinned = false;
+  std::optional<testkit::Spinners> busy;
+  Walk walk = run_walk(tmp.root(), "held", {{"ZELTO_PAGE_WATCH_SECONDS", "10"}},
+                       [&](pid_t app, const Walk& w, const std::atomic<bool>& ended) {
+                         // The page writes this snapshot as it starts to count.
+                         const fs::path ready = w.out / "snapshot-hold-web.html";
+                         while (!ended && !fs::exists(ready))
+                           std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                         if (ended) return;
+                         const int cpu = testkit::first_core();
+                         busy.emplace(16, cpu);
+                         const std::vector<pid_t> pages = web_processes_below(app);
+                         pinned = !pages.empty();
+                         for (pid_t pid : pages) pinned = testkit::pin_to_core(pid, cpu) && pinned;
+                       });
+  busy.reset();
+  keep_shots(walk.out);
+  ASSERT_TRUE(pinned) << "the page's web process could not be put on one core\n" << walk.done.err;
+  Json report;
+  ASSERT_NO_FATAL_FAILURE(read_report(walk, report));
+  EXPECT_EQ(report["reloaded"], false) << report.dump() << "\n" << walk.done.err;
+  EXPECT_EQ(walk.done.err.find("The page's web process ended"), std::string::npos) << walk.done.err;
+  ASSERT_TRUE(report["held"].is_object()) << report.dump();
+  // The count took longer than the watch waits for an answer (the base
+  // grown by the load): else this run tested nothing.
+  double load[1] = {0};
+  getloadavg(load, 1);
+  const unsigned cores = std::thread::hardware_concurrency();
+  const double scale = std::clamp(cores ? load[0] / cores : load[0], 1.0, 8.0);
+  EXPECT_GT(report["held"]["ms"].get<double>(), 10000 * scale + 5000) << report.dump();
 }
 
 // Google's token, Search Console sites and Analytics account summaries, as
