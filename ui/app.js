@@ -154,15 +154,28 @@ function fillPicker() {
   if (App.run) select.value = App.run;
 }
 
+// The property list is read again by whatever changed it (a crawl ending,
+// a deletion, a share installed, a pull): the list asked for last is the
+// one kept, whichever answer comes back last.
+const askSites = K.newestWins();
 let offered = false;
-async function loadSites() {
+function loadSites() { return askSites(readSites); }
+
+async function readSites(current) {
+  let sites;
+  let error = null;
   try {
-    const sites = await window.engine.sites();
+    sites = await window.engine.sites();
+  } catch (e) {
+    error = e;
+  }
+  if (!current()) return App.sites;
+  if (error) {
+    App.sitesError = window.engine.notYet(error) ? error : lastLine(error);
+  } else {
     App.sites = Array.isArray(sites) ? sites : [];
     App.sitesAt = Date.now();
     App.sitesError = null;
-  } catch (e) {
-    App.sitesError = window.engine.notYet(e) ? e : lastLine(e);
   }
   App.loaded = true;
   fillPicker();
@@ -190,14 +203,15 @@ function comparable(a, b) {
   return x <= ISSUEDIFF_FACTOR * y && y <= ISSUEDIFF_FACTOR * x;
 }
 
-async function askIssueDiff(meta, run) {
+// `mine()` says whether the crawl read it follows is still the newest.
+async function askIssueDiff(meta, run, mine) {
   const prev = previousCrawl(meta);
   App.prevRun = prev ? prev.run : null;
   App.prevMeta = prev;
   if (!prev) return;
   try {
     const diff = await window.engine.store('issuediff', 'get', `${run}\t${prev.run}`);
-    if (App.run !== run || !diff || diff.known !== true) return;
+    if (!mine() || !diff || diff.known !== true) return;
     diff.newSet = new Set((diff.new || []).map((n) => n[0]));
     diff.comparable = comparable(meta, prev);
     App.diff = diff;
@@ -217,7 +231,13 @@ function closeOtherSiteSheet() {
     panel(null);
 }
 
-async function loadCrawl(run) {
+// A crawl is read again when it changed (it ended behind another screen,
+// its checks ran again) and another may be chosen meanwhile: only the
+// crawl read asked for last fills the screens.
+const askCrawl = K.newestWins();
+function loadCrawl(run) { return askCrawl(readCrawl, run); }
+
+async function readCrawl(current, run) {
   App.run = run;
   closeOtherSiteSheet();
   const picker = byId('crawl');
@@ -237,11 +257,14 @@ async function loadCrawl(run) {
     issues: [],
   });
   redraw();
+  // The data read now is at least as new as the property list read before.
+  const stamp = crawlStamp(crawlMeta(run));
+  const mine = () => current() && App.run === run;
   let data;
   try {
     data = await window.engine.crawlData(run);
   } catch (e) {
-    if (App.run !== run) return;
+    if (!mine()) return;
     // A crawl the engine refused for the memory it would take: its reason
     // says what to do, so the page adds no advice of its own.
     const refused = e && typeof e === 'object' && typeof e.refused === 'string';
@@ -250,16 +273,16 @@ async function loadCrawl(run) {
     redraw();
     return;
   }
-  if (App.run !== run) return;
+  if (!mine()) return;
   const meta = crawlMeta(run) || {run};
   Object.assign(App, derive(data, meta));
   App.data = data;
-  App.dataStamp = crawlStamp(crawlMeta(run));
+  App.dataStamp = stamp;
   if (window.ZeltoVerify) window.ZeltoVerify.loaded(run);
   const url = byId('url');
   if (url && !url.value && data.site) url.value = siteKey(data.site);
   redraw();
-  askIssueDiff(meta, run);
+  askIssueDiff(meta, run, mine);
 }
 
 // ---- Redraw ----------------------------------------------------------------------

@@ -284,6 +284,28 @@ K.perValue = function(fn, kept = PER_VALUE_KEPT) {
   };
 };
 
+// A reader whose answers may land in another order than they were asked
+// (a busy machine answers an older question last): only the newest
+// question's answer counts. `ask(read, ...args)` calls `read(current,
+// ...args)` at once, where `current()` says whether no newer question was
+// asked since; `read` writes what it read only while it is current. Its
+// promise settles as `read`'s does while it is the newest, else as the
+// newest question's does, so that a caller awaiting an older question reads
+// the newer state.
+K.newestWins = function() {
+  let last = null;
+  return function ask(read, ...args) {
+    const mine = {};
+    last = mine;
+    const current = () => last === mine;
+    const settle = (value) => (current() ? value : last.done);
+    const fail = (error) => (current() ? Promise.reject(error) : last.done);
+    const answered = new Promise((resolve) => resolve(read(current, ...args)));
+    mine.done = answered.then(settle, fail);
+    return mine.done;
+  };
+};
+
 // The width the page's pop-ups keep within, in the window's pixels: the
 // window's, less the column the page keeps clear under the desktop pet
 // (pets-clear.js), past which the page cuts what it holds.

@@ -597,6 +597,9 @@ function pickBar(list) {
 // ---- Deleting crawls ------------------------------------------------------------------
 
 async function afterDelete(gone, wasOpen, redraw) {
+  // The screen it was deleted from is drawn again unless the user moved on
+  // while the crawls were read.
+  const moves = App.moves;
   for (const run of gone) selection.delete(run);
   for (const site of App.sites || [])
     site.crawls = (site.crawls || []).filter((c) => !gone.includes(c.run));
@@ -618,7 +621,7 @@ async function afterDelete(gone, wasOpen, redraw) {
     if (window.ZeltoShell) window.ZeltoShell.go('home');
     return;
   }
-  if (redraw) redraw();
+  if (redraw && App.moves === moves) redraw();
 }
 
 // Command+Backspace (Ctrl+Backspace where Ctrl stands for it) asks to

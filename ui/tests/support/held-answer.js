@@ -1,15 +1,18 @@
 // A late answer held in the page: the engine's answers to one method are
 // kept back until the test lets them go, so a redraw lands at the moment
 // the test chooses (between two bursts of typing), not the machine's.
-// focus-redraw-engine-page and dash-edit-engine-page use it.
+// focus-redraw-engine-page, dash-edit-engine-page and the tests of answers
+// landing out of order (answer-order-*-engine-page) use it.
 'use strict';
 const assert = require('node:assert/strict');
 
 // Holds the answers of the engine's `method` whose first arguments are
 // `first` until window.__held.go() lets them go; window.__held.asked counts
-// the questions held.
-function hold(page, method, first) {
-  return page.evaluate(([m, f]) => {
+// the questions held. With `once` only the first such question is held,
+// and those asked after it answer at once: the test lets an older answer
+// land after a newer one.
+function hold(page, method, first, {once = false} = {}) {
+  return page.evaluate(([m, f, one]) => {
     const e = window.engine;
     const real = e[m];
     let go;
@@ -20,6 +23,7 @@ function hold(page, method, first) {
     e[m] = (...a) => {
       if (!f.every((x, i) => a[i] === x)) return real(...a);
       held.asked++;
+      if (one) e[m] = real;
       const answer = real(...a);
       return gate.then(() => answer);
     };
@@ -28,7 +32,7 @@ function hold(page, method, first) {
       go();
     };
     window.__held = held;
-  }, [method, first]);
+  }, [method, first, once]);
 }
 
 // Types `first` into `field` (emptied), marks `region` as drawn before,
