@@ -148,8 +148,10 @@ Walk run_walk(const fs::path& root, const std::string& mode,
   spec.program = "/usr/bin/timeout";
   // A screen wider than the widest window a walk shows. The limit only ends
   // a walk that hangs: a walk's waits are tied to the page, and a busy
-  // computer may take minutes over one.
-  spec.args = {"480", "/usr/bin/xvfb-run"};
+  // computer may take minutes over one (a German walk ran past 480 s, its
+  // page's process waiting for a core 239 s of 250, the window keeping the
+  // page all along).
+  spec.args = {"900", "/usr/bin/xvfb-run"};
   for (const std::string& arg : testkit::xvfb_server_args()) spec.args.push_back(arg);
   spec.args.insert(spec.args.end(), {"-s", "-screen 0 1600x1000x24", ZELTO_APP});
   spec.env = current_environment();
