@@ -261,25 +261,36 @@ function remember(answer) {
 
 function schedulesKnown() { return !!(schedules.answer || schedules.notYet); }
 
+// What Home shows is the schedules read, kept from an action's answer or
+// forgotten last: a read asked before a schedule changed that lands after
+// is dropped.
+const newestSchedules = K.newestWins();
+
 function askSchedules() {
-  if (schedules.asking) return schedules.asking;
-  schedules.asking = window.engine.store('schedule', 'get')
-                         .then((answer) => {
-                           schedules.answer = answer && typeof answer === 'object' ? answer : {};
-                           schedules.notYet = null;
-                           remember(schedules.answer);
-                         })
-                         .catch((e) => {
-                           schedules.notYet = window.engine.notYet(e);
-                           schedules.answer =
-                               schedules.notYet ? null : {schedules: [], running: []};
-                         })
-                         .then(() => {
-                           schedules.at = Date.now();
-                           schedules.asking = null;
-                           if (App.section === 'home' && !App.live) draw();
-                         });
+  if (!schedules.asking) schedules.asking = newestSchedules(readSchedules);
   return schedules.asking;
+}
+
+async function readSchedules(current) {
+  let answer;
+  let error = null;
+  try {
+    answer = await window.engine.store('schedule', 'get');
+  } catch (e) {
+    error = e;
+  }
+  if (!current()) return;
+  if (error) {
+    schedules.notYet = window.engine.notYet(error);
+    schedules.answer = schedules.notYet ? null : {schedules: [], running: []};
+  } else {
+    schedules.answer = answer && typeof answer === 'object' ? answer : {};
+    schedules.notYet = null;
+    remember(schedules.answer);
+  }
+  schedules.at = Date.now();
+  schedules.asking = null;
+  if (App.section === 'home' && !App.live) draw();
 }
 
 function freshSchedules() {
@@ -287,9 +298,9 @@ function freshSchedules() {
 }
 
 function forget() {
-  schedules.answer = null;
-  schedules.notYet = null;
-  schedules.at = 0;
+  newestSchedules(() => {
+    Object.assign(schedules, {answer: null, notYet: null, at: 0, asking: null});
+  });
 }
 
 function scheduleList() {
@@ -790,10 +801,10 @@ if (typeof window.addEventListener === 'function')
 // The answer of a schedule action replaces the kept schedules.
 function keepSchedules(answer) {
   if (!answer || typeof answer !== 'object') return;
-  schedules.answer = answer;
-  remember(answer);
-  schedules.notYet = null;
-  schedules.at = Date.now();
+  newestSchedules(() => {
+    Object.assign(schedules, {answer, notYet: null, at: Date.now(), asking: null});
+    remember(answer);
+  });
 }
 
 window.ZeltoHome = Object.assign(window.ZeltoHome || {}, {
