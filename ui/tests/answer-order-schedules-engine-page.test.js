@@ -10,7 +10,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const {CHROMIUM} = require('./support/browser');
-const {answerWith, missing} = require('./support/engine-host');
+const {missing} = require('./support/engine-host');
 const {sharedSuite} = require('./support/shared-crawl');
 const {hold} = require('./support/held-answer');
 const {settled} = require('./support/settle');
@@ -39,11 +39,8 @@ function nextCrawl(page) {
 test(
     'a read of the schedules asked before one changed that lands last is dropped', {skip},
     async () => {
-      const {page, problems} = await suite.browser.page(
-          {answers: {}, jobs: {}, engine: true, picks: []}, (p) => answerWith(p, suite.host));
+      const {page, problems} = await suite.page();
       try {
-        await page.waitForFunction(
-            () => window.App && window.App.loaded && window.App.sites.length);
         const key = await page.evaluate(() => window.App.sites[0].host);
         const clock = (t) => page.evaluate((x) => window.K.clock(x), t);
         const [early, late] = [await clock('03:00'), await clock('05:00')];

@@ -11,7 +11,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const {CHROMIUM} = require('./support/browser');
-const {answerWith, missing} = require('./support/engine-host');
+const {missing} = require('./support/engine-host');
 const {sharedSuite} = require('./support/shared-crawl');
 const {hold} = require('./support/held-answer');
 const {settled} = require('./support/settle');
@@ -36,11 +36,8 @@ async function deleteFromMenu(page, run) {
 test(
     'a list read before the last deletion that lands after it brings no deleted crawl back', {skip},
     async () => {
-      const {page, problems} = await suite.browser.page(
-          {answers: {}, jobs: {}, engine: true, picks: []}, (p) => answerWith(p, suite.host));
+      const {page, problems} = await suite.page();
       try {
-        await page.waitForFunction(
-            () => window.App && window.App.loaded && window.App.sites.length);
         const [older, newer] = suite.host.runs;
         await page.evaluate(() => window.ZeltoSites.openProperty(window.App.sites[0].host));
         await page.waitForSelector(`[data-card="pc-crawls"] tr[data-run="${older}"]`);

@@ -142,9 +142,18 @@ function copyOf(copy, record) {
 // browser: registers the file's before, which opens the host, lets
 // `prepare(host)` add to its crawls and opens the browser, and its after
 // (nothing when skip says why not); gives `browser` and `host` once the
-// before has run.
+// before has run, and `page()`: a page of the window over the host, loaded
+// with its property list ({page, problems}).
 function sharedSuite(test, skip, name, prepare) {
-  const opened = {browser: null, host: null};
+  const opened = {browser: null, host: null, page: openPage};
+  async function openPage() {
+    const {answerWith} = require('./engine-host');
+    const made = await opened.browser.page(
+        {answers: {}, jobs: {}, engine: true, picks: []}, (p) => answerWith(p, opened.host));
+    await made.page.waitForFunction(
+        () => window.App && window.App.loaded && window.App.sites.length);
+    return made;
+  }
   test.before(async () => {
     if (skip) return;
     const {openBrowser} = require('./browser');
