@@ -272,8 +272,6 @@ function issueSums() {
 // The Link Score of every URL, made once per crawl when it is not stored.
 async function linkScores(run) {
   const engine = window.engine;
-  // The crawl read again meanwhile (it changed) has scores of its own.
-  const data = App.data;
   let answer;
   try {
     answer = await engine.storeRead('linkscore', 'get', run);
@@ -282,7 +280,7 @@ async function linkScores(run) {
   } catch (e) {
     answer = {made: false, why: lastLine(e), notYet: engine.notYet(e)};
   }
-  if (App.run !== run || !data || App.data !== data) return;
+  if (App.run !== run || !App.data) return;
   App.data.link_score = Object.assign(
       {}, App.data.link_score || {}, {why: answer && answer.made ? null : (answer || {}).why});
   const scores = (answer && answer.scores) || {};
