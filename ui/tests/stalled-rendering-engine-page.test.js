@@ -146,8 +146,12 @@ test(
       await shootSizes(page, 'stalled-rendering', SIZES, '#studio');
 
       // Resume, the script answering now: the pages are rendered, and
-      // nothing is stuck any more.
+      // nothing is stuck any more. The resume's jobs get the engine's own
+      // patience: a busy machine may start Chrome and render a page in more
+      // than the seconds that ended the hung rendering.
       site.state.hang = false;
+      shell.env = Object.assign({}, folders.env);
+      delete shell.env.ZELTO_RENDER_STALL_S;
       await page.click(`${banner} button[data-st="resume"]`);
       const resumed = await jobEnd(page, job);
       assert.equal(resumed.ok, true, JSON.stringify(resumed.error));
