@@ -12,6 +12,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const {WAIT_MS} = require('./support/browser');
 const {settled} = require('./support/settle');
+const {shootSizes, AT_960} = require('./support/shots');
 const {hold} = require('./support/held-answer');
 const B = require('./support/behind-home');
 
@@ -66,6 +67,7 @@ test(
 
       await page.evaluate(() => window.__held.go());
       await settled(page);
+      await shootSizes(page, 'answer-order-ended', AT_960);
       const seen = await page.evaluate(async (r) => {
         const sites = await window.engine.sites();
         const c = sites.flatMap((x) => x.crawls).find((x) => x.run === r);

@@ -15,6 +15,7 @@ const {missing} = require('./support/engine-host');
 const {sharedSuite} = require('./support/shared-crawl');
 const {hold} = require('./support/held-answer');
 const {settled} = require('./support/settle');
+const {shootSizes, AT_960} = require('./support/shots');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
@@ -56,6 +57,7 @@ test(
 
         await page.evaluate(() => window.__held.go());
         await settled(page);
+        await shootSizes(page, 'answer-order-deleted', AT_960);
         const seen = await page.evaluate(() => ({
                                            sites: window.App.sites.map((x) => x.host),
                                            section: window.App.section,
