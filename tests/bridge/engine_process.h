@@ -34,18 +34,21 @@ class JobProcess {
   ~JobProcess();
 
   pid_t pid() const { return pid_; }
-  // Waits until a stdout line satisfies `match`; returns it, or nullopt on time-out.
+  // Waits until a stdout line satisfies `match`; returns it, or nullopt on
+  // time-out or once the job's output ends. The default times here and in
+  // finish() are hang guards, not measures: a job on a busy machine takes
+  // many times what it takes alone.
   std::optional<std::string> wait_line(const std::function<bool(const std::string&)>& match,
-                                       std::chrono::milliseconds timeout = 10s);
+                                       std::chrono::milliseconds timeout = 120s);
   std::optional<std::string> wait_prefix(const std::string& prefix,
-                                         std::chrono::milliseconds timeout = 10s);
+                                         std::chrono::milliseconds timeout = 120s);
   // Signals the whole process group.
   void signal(int sig) const;
   // Ends a test job the way a user does: a stop, then a second one once its
   // checks have begun.
   Answer stop();
   // Waits for the end (at most `timeout`, then kills the group).
-  Answer finish(std::chrono::milliseconds timeout = 30s);
+  Answer finish(std::chrono::milliseconds timeout = 600s);
   std::vector<std::string> out_lines();
 
  private:

@@ -309,7 +309,7 @@ function deleteProperties(list, opts, after) {
       done = true;
       dlg.close();
       K.toast(
-          one ? `${hosts[0]} is deleted. Its crawls are in the Trash.` :
+          one ? `${K.siteAddress(hosts[0])} is deleted. Its crawls are in the Trash.` :
               o.of ? `${K.n(gone)} competitors are deleted. Their crawls are in the Trash.` :
                      `${K.n(gone)} properties are deleted. Their crawls are in the Trash.`,
           5000);

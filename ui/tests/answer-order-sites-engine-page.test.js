@@ -54,6 +54,9 @@ test(
         await page.waitForFunction(() => window.App.section === 'home' && !window.App.run);
         await settled(page);
         assert.deepEqual(await engineRuns(), [], 'the engine holds no crawl');
+        // The toast names the property by its address, as people write it.
+        const said = await page.textContent('.ktoast-t');
+        assert.match(said, /^127\.0\.0\.1:\d+ is deleted\. Its crawls are in the Trash\.$/);
 
         await page.evaluate(() => window.__held.go());
         await settled(page);
