@@ -695,12 +695,17 @@ TEST(WindowWalk, APageHeldBackByABusyCoreIsNotLoadedAgain) {
   EXPECT_EQ(walk.done.err.find("The page's web process ended"), std::string::npos) << walk.done.err;
   ASSERT_TRUE(report["held"].is_object()) << report.dump();
   // The count took longer than the watch waits for an answer (the base
-  // grown by the load): else this run tested nothing.
+  // grown by the load), else this run shows nothing: on a machine loaded
+  // far past its cores the grown patience alone outlasts the count.
   double load[1] = {0};
   getloadavg(load, 1);
   const unsigned cores = std::thread::hardware_concurrency();
   const double scale = std::clamp(cores ? load[0] / cores : load[0], 1.0, 8.0);
-  EXPECT_GT(report["held"]["ms"].get<double>(), 10000 * scale + 5000) << report.dump();
+  if (report["held"]["ms"].get<double>() <= 10000 * scale + 5000)
+    GTEST_SKIP() << "The machine's load (" << load[0] << " on " << cores
+                 << " cores) made the watch wait longer than the page's count took, so this run "
+                    "could not tell the rules apart: "
+                 << report.dump();
 }
 
 // Google's token, Search Console sites and Analytics account summaries, as
