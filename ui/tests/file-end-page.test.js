@@ -5,7 +5,7 @@
 // one with a failed test that leaves a timer, a server and a child. The
 // runner must end, report the one cancelled and the other failed, and
 // leave no process of either behind, nor any file in their temporary
-// folder.
+// folder, not even one a process wrote there and never removed.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -109,7 +109,9 @@ test(
       assert.ok(run.ended, `the test runner had not ended ${RUN_LIMIT_MS} ms on:\n${run.out}`);
       assert.ok(ready, `the hanging file did not start all it starts in time:\n${run.out}`);
       assert.deepEqual(left, [], 'processes left behind');
-      assert.deepEqual(stray, [], `files left in the fixtures' temporary folder:\n${run.out}`);
+      assert.deepEqual(
+          stray, [],
+          `files left in the fixtures' temporary folder: ${stray.join(', ')}\n${run.out}`);
       assert.notEqual(run.status, 0, run.out);
       assert.match(run.out, /^# cancelled 1$/m, run.out);
       assert.match(run.out, /^# fail 1$/m, run.out);

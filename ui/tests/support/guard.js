@@ -12,6 +12,8 @@
 //  - for any other reason, even killed without a word: a watcher process
 //    ends what the file left, and kills a file that outlives its time
 //    limit by a minute (one blocked in a synchronous call).
+// The file's temporary folder (TMPDIR) is a folder of its own, removed at
+// its end with the rest.
 // The test runner loads this into every file (scripts/test-node); the
 // shared helpers require it too, for a file run alone. In the runner's own
 // process it does nothing.
@@ -211,16 +213,25 @@ function guardFile() {
   const folders = new Set();
   const os = require('node:os');
   const path = require('node:path');
-  const list = path.join(os.tmpdir(), `zelto-test-folders-${mark}`);
+  const outer = os.tmpdir();
+  const list = path.join(outer, `zelto-test-folders-${mark}`);
   let ended = false;
   // Once the file has ended its list is gone: a helper's own exit handler
   // that forgets a folder afterwards must not write it again.
   const keepList = () => ended || fs.writeFileSync(list, [...folders].join('\n'));
+  // The watcher keeps the system's temporary folder.
+  const env = Object.assign({}, process.env);
+  delete env[MARK_VAR];
+  // The file and everything it starts write their temporary files in a
+  // folder of the file's own, which goes with it: what a killed process
+  // leaves there (a browser's shared memory or socket, a helper's folder
+  // whose exit handler never ran) goes too.
+  const temporary = fs.mkdtempSync(path.join(outer, 'zt-'));
+  folders.add(temporary);
+  process.env.TMPDIR = temporary;
   keepList();
 
   const limit = fileLimit();
-  const env = Object.assign({}, process.env);
-  delete env[MARK_VAR];
   const watcher = spawn(
       process.execPath,
       [
