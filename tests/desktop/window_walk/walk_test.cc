@@ -214,6 +214,29 @@ std::vector<pid_t> processes_below(pid_t root, const std::string& name_start) {
   return found;
 }
 
+// The demo site copied into `dir`, its home page linking `extra` more
+// pages: at the few URLs a second a walk's live crawl is given, the crawl
+// outlasts the walk's own time limit, so the crawl a walk pauses or stops
+// is still running however late a busy machine draws its lines.
+fs::path write_grown_demo(const fs::path& dir, int extra = 3000) {
+  const fs::path root = dir / "grown-demo";
+  fs::copy(fs::path(ZELTO_SOURCE_DIR) / "demo" / "site", root, fs::copy_options::recursive);
+  std::string links;
+  for (int i = 1; i <= extra; ++i) {
+    const std::string name = "More tea " + std::to_string(i);
+    const fs::path page = root / "more" / std::to_string(i);
+    fs::create_directories(page);
+    std::ofstream(page / "index.html")
+        << "<!doctype html><html lang=\"en\"><head><title>" << name << "</title></head><body><h1>"
+        << name << "</h1><p><a href=\"/\">Home</a></p></body></html>\n";
+    links += "<a href=\"/more/" + std::to_string(i) + "/\">" + name + "</a> ";
+  }
+  std::string home = read_text(root / "index.html");
+  home.insert(home.rfind("</body>"), "<nav>" + links + "</nav>\n");
+  std::ofstream(root / "index.html", std::ios::trunc) << home;
+  return root;
+}
+
 // The WebKit web processes below `root` (the program's page, in its sandbox).
 std::vector<pid_t> web_processes_below(pid_t root) {
   return processes_below(root, "WebKitWebProces");
@@ -525,7 +548,7 @@ TEST(WindowWalk, NewCrawlToOverviewThenSaveAndQuit) {
 TEST(WindowWalk, AUserStopEndsAsAStopWideAndNarrow) {
   if (!have_xvfb()) GTEST_SKIP() << "xvfb-run is not installed";
   TempDir tmp;
-  DemoSite demo(tmp.root());
+  DemoSite demo(tmp.root(), write_grown_demo(tmp.root()));
   ASSERT_NE(demo.origin(), "http://127.0.0.1:/") << "zelto-serve did not start";
   fs::create_directories(tmp.root() / "data");
   for (const std::string tag : {"wide", "narrow"}) {
@@ -1503,11 +1526,12 @@ TEST(WindowWalk, GermanAndFrenchAtABiggerTextSizeByTheKeyboard) {
   if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
   TempDir tmp;
   DemoSite demo(tmp.root());
+  // The live crawl, at two URLs a second, of a site that outlasts the
+  // walk: it is still fetching when Pause is pressed.
+  DemoSite grown(tmp.root(), write_grown_demo(tmp.root()));
   const fs::path data = tmp.root() / "data";
   fs::create_directories(data);
-  // Two URLs a second: the live crawl is still fetching when Pause is
-  // pressed.
-  mark_own_site(data, demo.origin(), 2);
+  mark_own_site(data, grown.origin(), 2);
   const std::string demo_run = engine_crawl(data, {demo.origin(), "--rps=50"});
   ASSERT_FALSE(demo_run.empty());
   for (const std::string lang : {"de", "fr"}) {
@@ -1523,7 +1547,7 @@ TEST(WindowWalk, GermanAndFrenchAtABiggerTextSizeByTheKeyboard) {
         size_window(home, 960, 860);
       std::vector<std::string> pressed;
       Walk walk =
-          run_walk(tmp.root(), "words " + lang + " " + demo_run + " " + demo.origin() + " " + tag,
+          run_walk(tmp.root(), "words " + lang + " " + demo_run + " " + grown.origin() + " " + tag,
                    {{"ZELTO_GROW_SECS", "1"}}, press_keys(pressed), "words_driver.js");
       Json report;
       ASSERT_NO_FATAL_FAILURE(read_report(walk, report, pressed));
