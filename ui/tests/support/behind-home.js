@@ -121,6 +121,20 @@ async function readAgain(page, run, engine) {
   await settled(page);
 }
 
+// The text of the screen shown once it gives `urls` URLs: a busy machine
+// draws a screen's cards well after its reads are answered. One that
+// never gives the figure is judged as it stands once the wait ran out.
+async function shownWith(page, selector, urls) {
+  const figure = `\\b${urls} URLs\\b`;
+  await page
+      .waitForFunction(
+          ([sel, f]) => new RegExp(f).test(
+              String((document.querySelector(sel) || {}).innerText || '').replace(/\s+/g, ' ')),
+          [selector, figure], {timeout: WAIT_MS})
+      .catch(() => {});
+  return plain(await page.innerText(selector));
+}
+
 // The screens of crawl `run` once it ended behind Home: Home's row of the
 // property, then the property chosen again, its Overview and All URLs.
 async function assertShown(page, run, name) {
@@ -131,7 +145,7 @@ async function assertShown(page, run, name) {
   assert.equal(seen.open, run, name);
   assert.equal(seen.pages, engine.urls, `${name}: the open crawl's URLs`);
   assert.equal(seen.html200, engine.html200, `${name}: its HTML pages`);
-  const home = plain(await page.innerText('#studio'));
+  const home = await shownWith(page, '#studio', engine.urls);
   assert.match(home, new RegExp(`\\b${engine.urls} URLs\\b`), `${name}: Home ${home}`);
 
   await page.evaluate(() => window.ZeltoSites.openProperty(window.App.sites[0].host));
@@ -142,11 +156,19 @@ async function assertShown(page, run, name) {
 
   await page.evaluate(() => window.ZeltoShell.go('overview'));
   await settled(page);
+  await page
+      .waitForFunction(
+          (n) => {
+            const b = document.querySelector('#studio [data-figure="html200"] b');
+            return !!b && Number(b.textContent.replace(/[^\d]/g, '')) === n;
+          },
+          engine.html200, {timeout: WAIT_MS})
+      .catch(() => {});
   const tile = await page.textContent('#studio [data-figure="html200"] b');
   assert.equal(num(tile), engine.html200, `${name}: the Overview's HTML pages`);
   await page.evaluate(() => window.ZeltoShell.go('urls'));
   await settled(page);
-  const count = plain(await page.evaluate(() => document.body.innerText));
+  const count = await shownWith(page, 'body', engine.urls);
   assert.match(count, new RegExp(`\\b${engine.urls} URLs\\b`), `${name}: All URLs`);
 }
 
