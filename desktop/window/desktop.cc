@@ -3,6 +3,7 @@
 #include <glib-unix.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -24,6 +25,8 @@ constexpr int kMainWidth = 1440, kMainHeight = 920;
 constexpr int kMainMinWidth = 960, kMainMinHeight = 600;
 // The program's icons in the asset table; every window takes them.
 constexpr const char* kIcons[] = {"/img/icon-32.png", "/img/icon-128.png", "/img/icon-256.png"};
+// How long a quit waits for a screenshot still being taken (self-test).
+constexpr int kShotWaitSeconds = 120;
 
 GdkPixbuf* pixbuf_of(const std::string& bytes) {
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
@@ -415,6 +418,11 @@ struct ShotAfterShow {
   PendingShot* shot;
 };
 
+gboolean quit_without_shots(gpointer data) {
+  static_cast<Desktop*>(data)->exit_now();
+  return G_SOURCE_REMOVE;
+}
+
 gboolean take_snapshot(gpointer data) {
   std::unique_ptr<ShotAfterShow> wait(static_cast<ShotAfterShow*>(data));
   webkit_web_view_get_snapshot(wait->web, WEBKIT_SNAPSHOT_REGION_VISIBLE,
@@ -434,12 +442,38 @@ void Desktop::screenshot(const std::filesystem::path& png,
   // A hidden window has nothing drawn; show it and give it a moment to paint.
   bool was_visible = gtk_widget_get_visible(GTK_WIDGET(it->second.window));
   show_main();
-  auto* wait = new ShotAfterShow{it->second.web, new PendingShot{png, std::move(reply)}};
+  // A quit asked for meanwhile waits for the picture to be written.
+  ++shots_pending_;
+  auto ended = [this, reply = std::move(reply)](bool ok, const std::string& value) {
+    reply(ok, value);
+    shot_ended();
+  };
+  auto* wait = new ShotAfterShow{it->second.web, new PendingShot{png, std::move(ended)}};
   g_timeout_add(was_visible ? 50 : 400, take_snapshot, wait);
+}
+
+void Desktop::shot_ended() {
+  if (--shots_pending_ > 0 || !exit_waiting_) return;
+  exit_waiting_ = false;
+  if (running_) gtk_main_quit();
 }
 
 void Desktop::exit(int status) {
   exit_status_ = status;
+  if (shots_pending_ > 0) {
+    // A picture WebKit never gives does not keep the program open.
+    if (!exit_waiting_) g_timeout_add_seconds(kShotWaitSeconds, quit_without_shots, this);
+    exit_waiting_ = true;
+    return;
+  }
+  if (running_) gtk_main_quit();
+}
+
+void Desktop::exit_now() {
+  if (!exit_waiting_) return;
+  exit_waiting_ = false;
+  std::fprintf(stderr, "A screenshot was still being taken after %d s; Zelto quits without it.\n",
+               kShotWaitSeconds);
   if (running_) gtk_main_quit();
 }
 

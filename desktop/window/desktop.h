@@ -43,6 +43,8 @@ class Desktop : public shell::WindowHooks {
   void screenshot(const std::filesystem::path& png,
                   std::function<void(bool ok, const std::string& value)> reply) override;
   void exit(int status) override;
+  // Quits now, past screenshots still being taken.
+  void exit_now();
   void post(std::function<void()> fn) override;
 
   // Bridge calls other than "invoke", from the view `label`.
@@ -61,6 +63,9 @@ class Desktop : public shell::WindowHooks {
   void tell_pet_box(bool again = false);
 
  private:
+  // A screenshot written or refused: a quit that waited for it goes on.
+  void shot_ended();
+
   struct View {
     GtkWindow* window = nullptr;
     WebKitWebView* web = nullptr;
@@ -90,6 +95,10 @@ class Desktop : public shell::WindowHooks {
   WindowStateStore state_;
   int exit_status_ = 0;
   bool running_ = false;
+  // The screenshots asked for and not yet written, and whether a quit
+  // waits for them.
+  int shots_pending_ = 0;
+  bool exit_waiting_ = false;
   // The pet's box last told to the main page, as sent.
   std::string pet_box_ = "null";
 };

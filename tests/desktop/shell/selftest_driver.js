@@ -204,6 +204,14 @@
     await Z.invoke('selftest_report', { report: JSON.stringify(report) });
   }
 
+  // A screenshot asked for and the report sent at once, without waiting
+  // for the picture: the program quits once the picture is written.
+  async function shotRun(report) {
+    await until(() => window.App && window.App.loaded, 'the page to load');
+    Z.invoke('selftest_screenshot', { name: 'last look' });
+    await Z.invoke('selftest_report', { report: JSON.stringify(report) });
+  }
+
   async function main() {
     await Z.listen('job-line', (p) => job(p.id).lines.push(p.line));
     await Z.listen('job-end', (p) => { job(p.id).end = p; });
@@ -213,6 +221,7 @@
       if (mode === 'quit') return await quitRun();
       if (mode === 'keys') return await keysRun(report);
       if (mode === 'paint') return await paintRun(report);
+      if (mode === 'shot') return await shotRun(report);
       await jobsRun(report);
     } catch (e) {
       report.failure = String(e) + (e && e.stack ? '\n' + e.stack : '');

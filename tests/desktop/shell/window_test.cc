@@ -252,6 +252,20 @@ TEST(Window, PaintsWithoutGlWhereTheOnlyGlIsSoftware) {
   EXPECT_NE(threads.find("WebKitWebProces"), std::string::npos) << threads;
 }
 
+// The walks' last screenshot is taken as the program quits (after "Save
+// and quit", after the report): the quit waits for the picture, which a
+// busy machine gives late.
+TEST(Window, AScreenshotStillBeingTakenIsWrittenBeforeTheProgramQuits) {
+  if (!have_xvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  FakeEngine fake(kEngine);
+  AppRun run = run_app(fake, "shot");
+  ASSERT_EQ(run.done.exit.status, 0) << run.done.err;
+  ASSERT_TRUE(fs::exists(run.report)) << run.done.err;
+  std::string picture = read_text(run.report.parent_path() / "screenshot-lastlook.png");
+  ASSERT_GT(picture.size(), 8u) << run.done.err;
+  EXPECT_EQ(picture.substr(0, 8), "\x89PNG\r\n\x1a\n");
+}
+
 TEST(Window, SelftestQuitsThroughTheQuitFlowWithARunningJob) {
   if (!have_xvfb()) GTEST_SKIP() << "xvfb-run is not installed";
   FakeEngine fake(kEngine);
