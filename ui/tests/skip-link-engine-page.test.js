@@ -125,7 +125,11 @@ test('the skip link names the screen in the language chosen in Settings', {skip}
     assert.equal((await skipLink(page)).name, 'Skip to Content: Overview');
     await page.evaluate(() => window.ZeltoSettings.open('General'));
     await page.selectOption('#s-lang', 'de');
-    await page.waitForFunction(() => document.documentElement.lang === 'de');
+    // The language is marked at once, the page translated once its tables
+    // are read: a busy machine reads them late.
+    await page.waitForFunction(
+        () => document.documentElement.lang === 'de' &&
+            document.body.hasAttribute('data-translated'));
     await page.keyboard.press('Escape');
     await page.waitForFunction(() => !document.querySelector('#sm.on'));
     await settled(page);
