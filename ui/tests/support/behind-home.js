@@ -108,16 +108,18 @@ function shownFigures(page) {
 // crawl's end, the property chosen again) empties its data until it ends.
 // A screen that never reads them again is then judged as it stands once
 // the wait ran out, and the assertions say what it shows.
+// Waits until `test(arg)` holds in the page, or WAIT_MS has passed: the
+// screen is then judged as it stands, and the assertions say what it shows.
+async function until(page, test, arg) {
+  await page.waitForFunction(test, arg, {timeout: WAIT_MS}).catch(() => {});
+}
+
 async function readAgain(page, run, engine) {
-  await page
-      .waitForFunction(
-          ([r, urls]) => {
-            const meta = window.crawlMeta(r);
-            return window.App.run === r && !!window.App.data && !!meta &&
-                Number(meta.urls) === urls && window.App.data.pages.length === urls;
-          },
-          [run, Number(engine.urls)], {timeout: WAIT_MS})
-      .catch(() => {});
+  await until(page, ([r, urls]) => {
+    const meta = window.crawlMeta(r);
+    return window.App.run === r && !!window.App.data && !!meta && Number(meta.urls) === urls &&
+        window.App.data.pages.length === urls;
+  }, [run, Number(engine.urls)]);
   await settled(page);
 }
 
@@ -126,12 +128,11 @@ async function readAgain(page, run, engine) {
 // never gives the figure is judged as it stands once the wait ran out.
 async function shownWith(page, selector, urls) {
   const figure = `\\b${urls} URLs\\b`;
-  await page
-      .waitForFunction(
-          ([sel, f]) => new RegExp(f).test(
-              String((document.querySelector(sel) || {}).innerText || '').replace(/\s+/g, ' ')),
-          [selector, figure], {timeout: WAIT_MS})
-      .catch(() => {});
+  await until(
+      page,
+      ([sel, f]) => new RegExp(f).test(
+          String((document.querySelector(sel) || {}).innerText || '').replace(/\s+/g, ' ')),
+      [selector, figure]);
   return plain(await page.innerText(selector));
 }
 
@@ -156,14 +157,10 @@ async function assertShown(page, run, name) {
 
   await page.evaluate(() => window.ZeltoShell.go('overview'));
   await settled(page);
-  await page
-      .waitForFunction(
-          (n) => {
-            const b = document.querySelector('#studio [data-figure="html200"] b');
-            return !!b && Number(b.textContent.replace(/[^\d]/g, '')) === n;
-          },
-          engine.html200, {timeout: WAIT_MS})
-      .catch(() => {});
+  await until(page, (n) => {
+    const b = document.querySelector('#studio [data-figure="html200"] b');
+    return !!b && Number(b.textContent.replace(/[^\d]/g, '')) === n;
+  }, engine.html200);
   const tile = await page.textContent('#studio [data-figure="html200"] b');
   assert.equal(num(tile), engine.html200, `${name}: the Overview's HTML pages`);
   await page.evaluate(() => window.ZeltoShell.go('urls'));
